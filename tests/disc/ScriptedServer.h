@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
-// A CDDB-over-HTTP server on 127.0.0.1 that plays a script of replies, one per connection, and
-// keeps every raw request. It runs on the test's thread, so it only answers while the client
-// serves events during its wait.
+#include <sys/socket.h>
+
+// A CDDB-over-HTTP server on 127.0.0.1, and on ::1 at the same port where the machine has it, that
+// plays a script of replies, one per connection, and keeps every raw request. It runs on the
+// test's thread, so it only answers while the client serves events during its wait.
 class ScriptedServer : public QObject
 {
 public:
@@ -15,19 +19,28 @@ public:
     static inline const QString CloseAtOnce = QStringLiteral("<close>");  // hang up without a word
     static inline const QString Stall = QStringLiteral("<stall>");        // start a reply, never end it
     static inline const QString Flood = QStringLiteral("<flood>");        // a body just over 1 MiB
+    // Prefixes of a reply text: "<after 500>" waits that many milliseconds before the reply;
+    // "<reset>" sends the text, then resets the connection (RST) instead of closing it.
+    static inline const QString Reset = QStringLiteral("<reset>");
+    static QString after(int ms) { return QStringLiteral("<after %1>").arg(ms); }
 
     explicit ScriptedServer(const QStringList &script) : m_script(script)
     {
         m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection()) {
-                s->setParent(this);
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { onRead(s); });
-            }
-        });
+        m_hasIpv6 = m_server6.listen(QHostAddress::LocalHostIPv6, m_server.serverPort());
+        for (QTcpServer *server : {&m_server, &m_server6}) {
+            connect(server, &QTcpServer::newConnection, this, [this, server] {
+                while (QTcpSocket *s = server->nextPendingConnection()) {
+                    s->setParent(this);
+                    connect(s, &QTcpSocket::readyRead, this, [this, s] { onRead(s); });
+                }
+            });
+        }
     }
 
     quint16 port() const { return m_server.serverPort(); }
+    // Whether it also listens on the IPv6 loopback.
+    bool hasIpv6() const { return m_hasIpv6; }
     QList<QByteArray> requests;
 
 private:
@@ -39,8 +52,28 @@ private:
             return;
         requests << buffer;
         buffer = QByteArray(); // null: this connection has had its request
-        const QString step = m_script.value(requests.size() - 1, QStringLiteral("HTTP/1.0 500 Script ended\r\n\r\n"));
-        if (step == CloseAtOnce) {
+        QString step = m_script.value(requests.size() - 1, QStringLiteral("HTTP/1.0 500 Script ended\r\n\r\n"));
+        static const QRegularExpression delay(QStringLiteral("^<after (\\d+)>"));
+        const QRegularExpressionMatch m = delay.match(step);
+        if (!m.hasMatch())
+            return play(s, step);
+        step.remove(0, m.capturedLength());
+        QTimer::singleShot(m.captured(1).toInt(), s, [this, s, step] { play(s, step); });
+    }
+
+    void play(QTcpSocket *s, QString step)
+    {
+        if (step.startsWith(Reset)) {
+            s->write(step.mid(Reset.size()).toLatin1());
+            s->flush();
+            // Late enough for the client to have read what came before: a reset drops data still
+            // on its way.
+            QTimer::singleShot(200, s, [s] {
+                const linger now{1, 0};
+                ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+                s->abort();
+            });
+        } else if (step == CloseAtOnce) {
             s->close();
         } else if (step == Stall) {
             s->write("HTTP/1.0 200 OK\r\n\r\n211 Found inexact matches, list follows\r\n");
@@ -59,6 +92,8 @@ private:
     }
 
     QTcpServer m_server;
+    QTcpServer m_server6;
+    bool m_hasIpv6 = false;
     QStringList m_script;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
