@@ -3,6 +3,7 @@
 
 #include "app/FM_Main.h"
 #include "app/FM_Preferences.h"
+#include "app/Keyring.h"
 #include "base/Settings.h"
 #include "base/U_Constantes.h"
 #include "support/ModalDriver.h"
@@ -14,8 +15,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QToolButton>
 
 namespace {
@@ -51,6 +55,25 @@ QStringList sourceRows(const QListWidget *list)
     return out;
 }
 
+// The keyring, as a test can have one: what was written, and whether it works.
+class FakeKeyring : public SecretStore
+{
+public:
+    bool write(const QString &key, const QString &secret, QString *why) override
+    {
+        if (!works) {
+            *why = QStringLiteral("no keyring service");
+            return false;
+        }
+        kept.insert(key, secret);
+        return true;
+    }
+    QString read(const QString &key) override { return kept.value(key); }
+
+    bool works = true;
+    QMap<QString, QString> kept;
+};
+
 } // namespace
 
 class tst_Preferences : public QObject
@@ -68,6 +91,8 @@ private slots:
     void catalogueChosen();
     void readingFallsBack_data();
     void readingFallsBack();
+    void passwordGoesToTheKeyring_data();
+    void passwordGoesToTheKeyring();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -257,6 +282,66 @@ void tst_Preferences::readingFallsBack()
     QCOMPARE(p.enabledSources(), enabled);
     QCOMPARE(p.sources.size(), 3);
     QCOMPARE(p.gnudbUrl, gnudb);
+}
+
+void tst_Preferences::passwordGoesToTheKeyring_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("keyringWorks");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("in the user part")
+        << QStringLiteral("postgresql://club:s3cr%40t@db.example.net:5432/discs") << true
+        << QStringLiteral("postgresql://club@db.example.net:5432/discs") << QStringLiteral("s3cr@t");
+    QTest::newRow("as a parameter")
+        << QStringLiteral("postgres://club@127.0.0.1/discs?sslmode=require&password=hunter2") << true
+        << QStringLiteral("postgres://club@127.0.0.1/discs?sslmode=require") << QStringLiteral("hunter2");
+    QTest::newRow("no keyring") << QStringLiteral("postgresql://club:topsecret@db.example.net/discs") << false
+                                << QStringLiteral("postgresql://club@db.example.net/discs") << QStringLiteral("topsecret");
+    QTest::newRow("no password") << QStringLiteral("postgresql://club@db.example.net/discs") << true
+                                 << QStringLiteral("postgresql://club@db.example.net/discs") << QString();
+}
+
+void tst_Preferences::passwordGoesToTheKeyring()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, keyringWorks);
+    QFETCH(QString, stored);
+    QFETCH(QString, password);
+    FakeKeyring keyring;
+    keyring.works = keyringWorks;
+    setProgramSecrets(&keyring);
+    const auto restore = qScopeGuard([] { setProgramSecrets(nullptr); });
+
+    RecordingMessages messages;
+    RecordingDialogs dialogs;
+    TF_Preferences d(messages, dialogs);
+    d.load(*openSettings());
+    d.catalogue()->Edit_catalogue->setText(typed);
+    d.show();
+    d.Button_ok->click();
+    QVERIFY(!d.isVisible());
+    if (keyringWorks) {
+        QVERIFY(messages.boxes.isEmpty());
+        QCOMPARE(keyring.kept, password.isEmpty() ? (QMap<QString, QString>{}) : (QMap<QString, QString>{{stored, password}}));
+    } else {
+        QCOMPARE(messages.texts(), QStringList{U_Constantes::PrefPasswordNotKept.arg(QStringLiteral("no keyring service"))});
+        QVERIFY(keyring.kept.isEmpty());
+    }
+    // The address is kept without its password, which the file never holds, and only its owner reads it.
+    QCOMPARE(pythonReads(m_ini).filter(QStringLiteral("catalogue/")), QStringList{QStringLiteral("catalogue/location=") + stored});
+    QFile file(m_ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    if (!password.isEmpty()) {
+        QVERIFY(!bytes.contains(password.toUtf8()));
+        QVERIFY(!bytes.contains(QUrl::toPercentEncoding(password)));
+    }
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(file.permissions() & (others | QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(preferredCatalogue(), stored);
 }
 
 QTEST_MAIN(tst_Preferences)

@@ -36,6 +36,8 @@ private slots:
     void shutdownClosesEverything();
     void shutdownAfterFailedOpenSaysNothing();
     void findsCatalogueBesideExecutable();
+    void passwordLeavesTheProcessList_data();
+    void passwordLeavesTheProcessList();
 };
 
 void tst_Startup::opensCatalogue_data()
@@ -260,6 +262,38 @@ void tst_Startup::findsCatalogueBesideExecutable()
     QVERIFY(!opened(elsewhere.path()));
     program.kill();
     program.waitForFinished();
+}
+
+void tst_Startup::passwordLeavesTheProcessList_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QString address = QStringLiteral("postgresql://club:Tr0ub4dor@127.0.0.1:1/discs");
+    QTest::newRow("--catalogue ADDRESS") << QStringList{QStringLiteral("--catalogue"), address};
+    QTest::newRow("--catalogue=ADDRESS") << QStringList{QStringLiteral("--catalogue=") + address};
+}
+
+// Every user of the computer reads the process list: the password given on the command line is
+// gone from it once the program runs, the address without it stays.
+void tst_Startup::passwordLeavesTheProcessList()
+{
+    QFETCH(QStringList, arguments);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    // No server answers there: the program stays up behind its error box, where it can be looked at.
+    program.start(QStringLiteral(DADUDU_EXE), arguments);
+    QVERIFY(program.waitForStarted());
+    const auto stop = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished();
+    });
+    auto shown = [&] {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(program.processId()));
+        return cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shown().contains("postgresql://club@127.0.0.1:1/discs"), 15000);
+    QVERIFY2(!shown().contains("Tr0ub4dor"), shown().constData());
 }
 
 QTEST_MAIN(tst_Startup)
