@@ -1,9 +1,9 @@
 // The preferences: the dialog from the main window's toolbar, what it writes to the settings (read
 // back by Python's own INI reader), the sources' order and switches, and the addresses it refuses.
 
+#include "app/Keyring.h"
 #include "app/MainWindow.h"
 #include "app/PreferencesDialog.h"
-#include "app/Keyring.h"
 #include "base/Settings.h"
 #include "base/Texts.h"
 #include "support/ModalDriver.h"
@@ -12,15 +12,15 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
-#include <QSettings>
-#include <QMap>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 #include <QToolButton>
+#include <QUrl>
 
 namespace {
 
@@ -51,7 +51,8 @@ QStringList sourceRows(const QListWidget *list)
 {
     QStringList out;
     for (int k = 0; k < list->count(); ++k)
-        out << list->item(k)->text() + (list->item(k)->checkState() == Qt::Checked ? QStringLiteral(" on") : QStringLiteral(" off"));
+        out << list->item(k)->text()
+                + (list->item(k)->checkState() == Qt::Checked ? QStringLiteral(" on") : QStringLiteral(" off"));
     return out;
 }
 
@@ -135,7 +136,8 @@ void tst_Preferences::fromTheToolbar()
     w.preferencesButton->click();
     QVERIFY(dialog->came());
     QCOMPARE(caption, QStringLiteral("Preferences"));
-    QCOMPARE(sources, (QStringList{QStringLiteral("MusicBrainz on"), QStringLiteral("gnudb on"), QStringLiteral("CD-Text on")}));
+    QCOMPARE(sources,
+             (QStringList{QStringLiteral("MusicBrainz on"), QStringLiteral("gnudb on"), QStringLiteral("CD-Text on")}));
     QVERIFY(messages.boxes.isEmpty());
     QVERIFY(pythonReads(m_ini).contains(QStringLiteral("lookup/email=jane@example.org")));
     QCOMPARE(DiscPreferences::current().email, QStringLiteral("jane@example.org"));
@@ -162,8 +164,9 @@ void tst_Preferences::editedAndWritten()
     QCOMPARE(dialogs.opens.size(), 1);
     QCOMPARE(dialogs.opens[0].filter, Texts::FilterCue);
     QCOMPARE(s.discImageEdit->text(), cue);
-    QCOMPARE(sourceRows(s.sourceList),
-             (QStringList{QStringLiteral("gnudb on"), QStringLiteral("MusicBrainz on"), QStringLiteral("CD-Text off")}));
+    QCOMPARE(
+        sourceRows(s.sourceList),
+        (QStringList{QStringLiteral("gnudb on"), QStringLiteral("MusicBrainz on"), QStringLiteral("CD-Text off")}));
 
     d.show();
     d.okButton->click();
@@ -183,7 +186,8 @@ void tst_Preferences::editedAndWritten()
     again.load(*openSettings());
     QCOMPARE(sourceRows(again.discLookup()->sourceList), sourceRows(s.sourceList));
     QCOMPARE(again.discLookup()->preferences(), s.preferences());
-    QCOMPARE(DiscPreferences::current().enabledSources(), (QList<LookupSource>{LookupSource::Gnudb, LookupSource::MusicBrainz}));
+    QCOMPARE(DiscPreferences::current().enabledSources(),
+             (QList<LookupSource>{LookupSource::Gnudb, LookupSource::MusicBrainz}));
 }
 
 void tst_Preferences::refusedAddresses_data()
@@ -196,10 +200,10 @@ void tst_Preferences::refusedAddresses_data()
     QTest::newRow("no scheme") << QStringLiteral("musicBrainzEdit") << QStringLiteral("musicbrainz.org") << true;
     QTest::newRow("empty") << QStringLiteral("coverArtEdit") << QString() << true;
     QTest::newRow("with a query") << QStringLiteral("gnudbEdit") << QStringLiteral("http://h/~cddb?x=1") << false;
-    QTest::newRow("MusicBrainz in plain text") << QStringLiteral("musicBrainzEdit") << QStringLiteral("http://musicbrainz.org")
-                                               << true;
-    QTest::newRow("covers in plain text") << QStringLiteral("coverArtEdit") << QStringLiteral("HTTP://coverartarchive.org")
-                                          << true;
+    QTest::newRow("MusicBrainz in plain text")
+        << QStringLiteral("musicBrainzEdit") << QStringLiteral("http://musicbrainz.org") << true;
+    QTest::newRow("covers in plain text")
+        << QStringLiteral("coverArtEdit") << QStringLiteral("HTTP://coverartarchive.org") << true;
 }
 
 void tst_Preferences::refusedAddresses()
@@ -271,7 +275,8 @@ void tst_Preferences::readingFallsBack_data()
     QTest::newRow("unknown and repeated sources")
         << QByteArray("[lookup]\nsources=\"cdtext,foo,cdtext\"\nswitchedOff=gnudb\ngnudbServer=\"  \"\n")
         << QList<LookupSource>{LookupSource::CdText, LookupSource::MusicBrainz} << Texts::CddbDefaultBaseUrl;
-    QTest::newRow("all off") << QByteArray("[lookup]\nswitchedOff=\"musicbrainz,gnudb,cdtext\"\ngnudbServer=http://x/~cddb\n")
+    QTest::newRow("all off") << QByteArray(
+        "[lookup]\nswitchedOff=\"musicbrainz,gnudb,cdtext\"\ngnudbServer=http://x/~cddb\n")
                              << QList<LookupSource>() << QStringLiteral("http://x/~cddb");
     // Written by hand or before plain text was refused: the service's own secure address instead.
     QTest::newRow("MusicBrainz and covers in plain text")
@@ -304,14 +309,16 @@ void tst_Preferences::passwordGoesToTheKeyring_data()
     QTest::addColumn<bool>("keyringWorks");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("password");
-    QTest::newRow("in the user part")
-        << QStringLiteral("postgresql://club:s3cr%40t@db.example.net:5432/discs") << true
-        << QStringLiteral("postgresql://club@db.example.net:5432/discs") << QStringLiteral("s3cr@t");
-    QTest::newRow("as a parameter")
-        << QStringLiteral("postgres://club@127.0.0.1/discs?sslmode=require&password=hunter2") << true
-        << QStringLiteral("postgres://club@127.0.0.1/discs?sslmode=require") << QStringLiteral("hunter2");
+    QTest::newRow("in the user part") << QStringLiteral("postgresql://club:s3cr%40t@db.example.net:5432/discs") << true
+                                      << QStringLiteral("postgresql://club@db.example.net:5432/discs")
+                                      << QStringLiteral("s3cr@t");
+    QTest::newRow("as a parameter") << QStringLiteral(
+        "postgres://club@127.0.0.1/discs?sslmode=require&password=hunter2")
+                                    << true << QStringLiteral("postgres://club@127.0.0.1/discs?sslmode=require")
+                                    << QStringLiteral("hunter2");
     QTest::newRow("no keyring") << QStringLiteral("postgresql://club:topsecret@db.example.net/discs") << false
-                                << QStringLiteral("postgresql://club@db.example.net/discs") << QStringLiteral("topsecret");
+                                << QStringLiteral("postgresql://club@db.example.net/discs")
+                                << QStringLiteral("topsecret");
     QTest::newRow("no password") << QStringLiteral("postgresql://club@db.example.net/discs") << true
                                  << QStringLiteral("postgresql://club@db.example.net/discs") << QString();
 }
@@ -337,13 +344,15 @@ void tst_Preferences::passwordGoesToTheKeyring()
     QVERIFY(!d.isVisible());
     if (keyringWorks) {
         QVERIFY(messages.boxes.isEmpty());
-        QCOMPARE(keyring.kept, password.isEmpty() ? (QMap<QString, QString>{}) : (QMap<QString, QString>{{stored, password}}));
+        QCOMPARE(keyring.kept,
+                 password.isEmpty() ? (QMap<QString, QString>{}) : (QMap<QString, QString>{{stored, password}}));
     } else {
         QCOMPARE(messages.texts(), QStringList{Texts::PrefPasswordNotKept.arg(QStringLiteral("no keyring service"))});
         QVERIFY(keyring.kept.isEmpty());
     }
     // The address is kept without its password, which the file never holds, and only its owner reads it.
-    QCOMPARE(pythonReads(m_ini).filter(QStringLiteral("catalogue/")), QStringList{QStringLiteral("catalogue/location=") + stored});
+    QCOMPARE(pythonReads(m_ini).filter(QStringLiteral("catalogue/")),
+             QStringList{QStringLiteral("catalogue/location=") + stored});
     QFile file(m_ini);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
