@@ -107,9 +107,20 @@ WebReply WebClient::get(const QUrl &url, const QByteArray &accept)
 
     WebReply out;
     out.status = status.toInt();
+    // Qt follows every redirect it may; one left is to an address it could not read.
+    for (const int redirect : {301, 302, 303, 307, 308})
+        if (out.status == redirect)
+            fail(Texts::RedirectNotFollowed);
     out.body = reply->readAll();
     if (out.body.size() > m_maxBody)
         fail(Texts::HttpReplyTooLong);
+    // A reply that says its length and brings less was cut short, however the connection ended. A
+    // packed body's length is the packed one's, not what Qt hands over unpacked.
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    bool sized = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&sized);
+    if (sized && (encoding.isEmpty() || encoding == "identity") && out.body.size() < length)
+        fail(Texts::ReplyCutShort);
     out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     bool ok = false;
     const int seconds = reply->rawHeader("Retry-After").trimmed().toInt(&ok);
@@ -155,4 +166,59 @@ void RequestPacer::pause(int ms, LookupClock *clock)
         if (clock && clock->cancelled())
             throw LookupCancelled();
     }
+}
+
+void LookupClock::start(qint64 ms)
+{
+    m_budget = ms;
+    m_deadline = QDeadlineTimer(ms, Qt::PreciseTimer);
+    m_pausedRemaining = -1;
+    m_cancelled = false;
+}
+
+qint64 LookupClock::remaining() const
+{
+    if (m_pausedRemaining >= 0)
+        return m_pausedRemaining;
+    return qMax<qint64>(0, m_deadline.remainingTime());
+}
+
+void LookupClock::cancel()
+{
+    m_cancelled = true;
+    if (m_abort)
+        m_abort();
+}
+
+void LookupClock::pause()
+{
+    m_pausedRemaining = remaining();
+}
+
+void LookupClock::resume()
+{
+    if (m_pausedRemaining >= 0)
+        m_deadline = QDeadlineTimer(m_pausedRemaining, Qt::PreciseTimer);
+    m_pausedRemaining = -1;
+}
+
+void LookupClock::check() const
+{
+    if (m_cancelled)
+        throw LookupCancelled();
+    if (remaining() == 0)
+        throw HttpTimedOut(m_budget);
+}
+
+LookupClock::Waiting::Waiting(LookupClock *clock, std::function<void()> abort)
+    : m_clock(clock)
+{
+    if (m_clock)
+        m_clock->m_abort = std::move(abort);
+}
+
+LookupClock::Waiting::~Waiting()
+{
+    if (m_clock)
+        m_clock->m_abort = nullptr;
 }

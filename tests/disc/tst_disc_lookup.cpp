@@ -800,6 +800,7 @@ void tst_DiscLookup::overTls_data()
     QTest::newRow("certificate unknown") << false << LookupSource::MusicBrainz;
     // A gnudb server may be asked over HTTPS as well as in plain text.
     QTest::newRow("gnudb, certificate trusted") << true << LookupSource::Gnudb;
+    QTest::newRow("gnudb, certificate unknown") << false << LookupSource::Gnudb;
 }
 
 void tst_DiscLookup::overTls()
@@ -852,8 +853,10 @@ void tst_DiscLookup::overTls()
     lookup.setPreferences(p);
     lookup.setTimeout(BoundMs);
     lookup.musicBrainz().setInterval(0);
-    if (trusted)
+    if (trusted) {
         lookup.web().addCaCertificates(certificates);
+        lookup.gnudb().web().addCaCertificates(certificates);
+    }
 
     const std::optional<DiscLookup::Result> result = lookup.run(m_disc);
     QCOMPARE(result.has_value(), trusted);
