@@ -118,6 +118,7 @@ bool protocolMatch(const QString &line)
 CddbLookup::CddbLookup()
 {
     m_web.setMaxBody(MaxReplySize);
+    m_web.setUserAgent((Texts::ClientName + QLatin1Char('/') + Texts::ClientVersion).toUtf8());
 }
 
 bool sameArtistName(const QString &a, const QString &b)

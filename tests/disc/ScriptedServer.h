@@ -11,7 +11,7 @@
 #include <sys/socket.h>
 
 // A web server (CDDB over HTTP, a web service) on 127.0.0.1, and on ::1 at the same port where the machine has it, that
-// plays a script of replies, one per connection, and keeps every raw request. It runs on the
+// plays a script of replies, one per request, and keeps every raw request. It runs on the
 // test's thread, so it only answers while the client serves events during its wait.
 class ScriptedServer : public QObject
 {
@@ -50,6 +50,8 @@ public:
     // its reply was sent.
     QList<qint64> arrived;
     QList<qint64> replied;
+    // Requests sent once more after a step that ended without a reply, not kept in requests.
+    int askedAgain = 0;
 
 private:
     void onRead(QTcpSocket *s)
@@ -58,9 +60,17 @@ private:
         buffer += s->readAll();
         if (!buffer.contains("\r\n\r\n") || buffer.isNull())
             return;
-        requests << buffer;
-        arrived << m_clock.elapsed();
+        const QByteArray request = buffer;
         buffer = QByteArray(); // null: this connection has had its request
+        // Qt's client sends a request again on a new connection when the last one ended before it
+        // had read a reply; that is the same step asked again, so it is answered the same way.
+        const QString last = m_script.value(requests.size() - 1);
+        if (!requests.isEmpty() && request == requests.last() && (last == CloseAtOnce || last.startsWith(Reset))) {
+            ++askedAgain;
+            return play(s, last, false);
+        }
+        requests << request;
+        arrived << m_clock.elapsed();
         QString step = m_script.value(requests.size() - 1,
                                       QStringLiteral("HTTP/1.0 500 Script ended\r\nContent-Length: 0\r\n\r\n"));
         static const QRegularExpression delay(QStringLiteral("^<after (\\d+)>"));
@@ -71,9 +81,10 @@ private:
         QTimer::singleShot(m.captured(1).toInt(), s, [this, s, step] { play(s, step); });
     }
 
-    void play(QTcpSocket *s, QString step)
+    void play(QTcpSocket *s, QString step, bool counted = true)
     {
-        replied << m_clock.elapsed();
+        if (counted)
+            replied << m_clock.elapsed();
         if (step.startsWith(Reset)) {
             s->write(step.mid(Reset.size()).toLatin1());
             s->flush();
@@ -101,8 +112,14 @@ private:
             s->write("]}");
             s->disconnectFromHost();
         } else {
+            // A body sized in its head, as servers send today: Qt's client may ask again on a new
+            // connection when a reply with no length ends with the connection.
             QString reply = step;
-            s->write(reply.replace(QStringLiteral("{port}"), QString::number(port())).toLatin1());
+            QByteArray bytes = reply.replace(QStringLiteral("{port}"), QString::number(port())).toLatin1();
+            const qsizetype headEnd = bytes.indexOf("\r\n\r\n");
+            if (headEnd > 0 && !bytes.left(headEnd).toLower().contains("content-length"))
+                bytes.insert(headEnd, "\r\nContent-Length: " + QByteArray::number(bytes.size() - headEnd - 4));
+            s->write(bytes);
             s->disconnectFromHost();
         }
     }

@@ -45,7 +45,9 @@ QStringList request(QString path, quint16 port)
         host = path.mid(7, slash - 7).replace(QStringLiteral("{port}"), QString::number(port));
         path = path.mid(slash);
     }
-    return {QStringLiteral("GET %1 HTTP/1.1").arg(path), QStringLiteral("Host: ") + host};
+    // The program says who it is, not the generic name Qt's client would give.
+    return {QStringLiteral("GET %1 HTTP/1.1").arg(path), QStringLiteral("Host: ") + host,
+            QStringLiteral("User-Agent: Dadudu/2.0")};
 }
 
 QStringList head(const QByteArray &request)
@@ -53,7 +55,7 @@ QStringList head(const QByteArray &request)
     const QList<QByteArray> lines = request.split('\n');
     QStringList out{QString::fromLatin1(lines.value(0)).trimmed()};
     for (const QByteArray &line : lines)
-        if (line.toLower().startsWith("host:"))
+        if (line.toLower().startsWith("host:") || line.toLower().startsWith("user-agent:"))
             out << QString::fromLatin1(line).trimmed();
     return out;
 }

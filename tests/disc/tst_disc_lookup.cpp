@@ -412,8 +412,8 @@ void tst_DiscLookup::musicBrainz_data()
         << CouldNotFind + LineBreak + ServerSaid.arg(SourceMusicBrainz, QStringLiteral("Still busy.")) << QStringList()
         << QStringList();
     QTest::newRow("server closes without a reply")
-        << QStringList{ScriptedServer::CloseAtOnce, ScriptedServer::CloseAtOnce} << -1 << QStringList() << QList<bool>()
-        << -1 << QStringLiteral("<transport>") << QStringList() << QStringList();
+        << QStringList{ScriptedServer::CloseAtOnce} << 1 << QStringList() << QList<bool>() << -1
+        << QStringLiteral("<transport>") << QStringList() << QStringList();
 }
 
 void tst_DiscLookup::musicBrainz()
@@ -446,11 +446,7 @@ void tst_DiscLookup::musicBrainz()
     const std::optional<DiscLookup::Result> result = lookup.run(m_disc);
     QVERIFY2(clock.elapsed() < BoundMs, qPrintable(QString::number(clock.elapsed())));
 
-    // Qt's client asks once more when a connection closes without a word.
-    if (requests < 0)
-        QVERIFY(server.requests.size() >= 1 && server.requests.size() <= 2);
-    else
-        QCOMPARE(server.requests.size(), requests);
+    QCOMPARE(server.requests.size(), requests);
     QCOMPARE(requestLines(server.requests.value(0)),
              (QStringList{QStringLiteral("GET %1 HTTP/1.1").arg(m_path),
                           QStringLiteral("User-Agent: Dadudu/2.0 ( %1 )").arg(builtContact())}));

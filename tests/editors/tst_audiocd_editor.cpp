@@ -710,8 +710,7 @@ void tst_AudioCDEditor::lookupFillsEditor_data()
     QTest::newRow("server says 404") << TwoArtists << QStringList{QStringLiteral("HTTP/1.0 404 Not Found\r\n\r\n")}
                                      << false << QString();
     QTest::newRow("server closes at once")
-        // Qt's client asks once more on a new connection, which the server closes as well.
-        << TwoArtists << QStringList{ScriptedServer::CloseAtOnce, ScriptedServer::CloseAtOnce} << false << QString();
+        << TwoArtists << QStringList{ScriptedServer::CloseAtOnce} << false << QString();
     QTest::newRow("read reply cut off")
         << TwoArtists
         << QStringList{found[0],
