@@ -48,9 +48,21 @@ QByteArray dirEntry(const QString &name, quint8 type, quint32 child, quint32 sta
 
 void CompoundFile::write(QIODevice &out, const QString &streamName, QByteArray stream)
 {
-    if (stream.size() < MiniStreamCutoff)
-        stream.append(QByteArray(MiniStreamCutoff - stream.size(), '\0'));
-    const quint32 size = quint32(stream.size());
+    std::vector<QByteArray> parts;
+    parts.push_back(std::move(stream));
+    write(out, streamName, std::move(parts));
+}
+
+void CompoundFile::write(QIODevice &out, const QString &streamName, std::vector<QByteArray> parts)
+{
+    qint64 total = 0;
+    for (const QByteArray &part : parts)
+        total += part.size();
+    if (total < MiniStreamCutoff) {
+        parts.emplace_back(int(MiniStreamCutoff - total), '\0');
+        total = MiniStreamCutoff;
+    }
+    const quint32 size = quint32(total);
     const int dataSectors = int((size + SectorSize - 1) / SectorSize);
 
     // The FAT must also map its own sectors, the DIFAT's and the directory's.
@@ -114,7 +126,10 @@ void CompoundFile::write(QIODevice &out, const QString &streamName, QByteArray s
     dir += dirEntry({}, 0, NoStream, 0, 0);
     writeOrThrow(out, dir);
 
-    writeOrThrow(out, stream);
+    for (QByteArray &part : parts) {
+        writeOrThrow(out, part);
+        part = QByteArray();
+    }
     if (size % SectorSize)
         writeOrThrow(out, QByteArray(int(SectorSize - size % SectorSize), '\0'));
 }

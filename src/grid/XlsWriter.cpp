@@ -8,6 +8,8 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -76,7 +78,7 @@ bool isNumber(const QVariant &v)
         || t == QMetaType::Double || t == QMetaType::Float;
 }
 
-bool needsHighByte(const QString &s)
+bool needsHighByte(QStringView s)
 {
     for (QChar c : s)
         if (c.unicode() > 0xFF)
@@ -137,12 +139,87 @@ QByteArray xf(bool style, quint16 fontIndex, quint8 alignment, quint8 usedAttrib
     return o.bytes;
 }
 
+// Every distinct text once, in the order first seen. A list of a million near-unique names makes a
+// table as long: the texts lie packed in large blocks and are found again through an open hash of
+// their numbers, rather than one string object and one hash node each.
+class TextTable
+{
+public:
+    // The number of `s`, given to it the first time it comes.
+    quint32 intern(QStringView s)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = qHash(s) & mask;; i = (i + 1) & mask) {
+            const quint32 slot = m_slots[i];
+            if (slot == Empty) {
+                m_slots[i] = add(s);
+                return m_slots[i];
+            }
+            if (at(slot) == s)
+                return slot;
+        }
+    }
+    quint32 size() const { return m_count; }
+    QStringView at(quint32 id) const
+    {
+        const Place &p = m_places[id];
+        return QStringView(m_blocks[p.block].get() + p.offset, qsizetype(p.length));
+    }
+    // Once every text is in, only their order matters.
+    void dropIndex() { m_slots = {}; }
+
+private:
+    static constexpr quint32 Empty = 0xFFFFFFFF;
+    static constexpr size_t BlockChars = size_t(1) << 20;
+    struct Place {
+        quint32 block;
+        quint32 offset;
+        quint32 length;
+    };
+
+    quint32 add(QStringView s)
+    {
+        const size_t n = size_t(s.size());
+        if (m_blocks.empty() || m_used + n > m_blockSize) {
+            m_blockSize = qMax(BlockChars, n);
+            m_blocks.push_back(std::make_unique<char16_t[]>(m_blockSize));
+            m_used = 0;
+        }
+        std::memcpy(m_blocks.back().get() + m_used, s.utf16(), n * sizeof(char16_t));
+        m_places.push_back({quint32(m_blocks.size() - 1), quint32(m_used), quint32(n)});
+        m_used += n;
+        return m_count++;
+    }
+
+    void grow()
+    {
+        std::vector<quint32> table(qMax<size_t>(64, m_slots.size() * 2), Empty);
+        const size_t mask = table.size() - 1;
+        for (quint32 id = 0; id < m_count; ++id) {
+            size_t i = qHash(at(id)) & mask;
+            while (table[i] != Empty)
+                i = (i + 1) & mask;
+            table[i] = id;
+        }
+        m_slots = std::move(table);
+    }
+
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    size_t m_blockSize = 0;
+    size_t m_used = 0;
+    std::vector<Place> m_places;
+    std::vector<quint32> m_slots;
+    quint32 m_count = 0;
+};
+
 // Shared strings: an SST record and as many CONTINUE records as the text needs. A string's length
 // and flags always stand in one record; its characters may go on in the next, which then opens with
 // a flags byte of its own. A character outside the Basic Multilingual Plane is two UTF-16 units
 // that stay in one record: readers decode each record's part alone, and half a character is an
 // error to them. Every eighth (or more) string is indexed by EXTSST, as Excel writes it.
-void writeSst(Out &globals, const std::vector<QString> &strings, quint32 total)
+void writeSst(Out &globals, const TextTable &strings, quint32 total)
 {
     const int unique = int(strings.size());
     const int bucket = qMax(8, (unique + 127) / 128);
@@ -159,7 +236,7 @@ void writeSst(Out &globals, const std::vector<QString> &strings, quint32 total)
         type = CONTINUE;
     };
     for (int i = 0; i < unique; ++i) {
-        const QString &s = strings[size_t(i)];
+        const QStringView s = strings.at(quint32(i));
         const bool high = needsHighByte(s);
         const int charSize = high ? 2 : 1;
         if (record.bytes.size() + 3 + (s.isEmpty() ? 0 : 2 * charSize) > XlsWriter::MaxRecordData)
@@ -210,24 +287,14 @@ QString XlsWriter::sheetName(const QString &title, int sheet)
 
 // Every text once in the shared string table; cells refer to it by number.
 struct XlsWriter::SharedStrings {
-    std::vector<QString> strings;
-    QHash<QString, quint32> ids;
+    TextTable strings;
     quint32 labelCount = 0; // cells that refer to the table
     std::vector<quint32> captionIds;
 
-    quint32 intern(const QString &s)
-    {
-        auto it = ids.constFind(s);
-        if (it != ids.constEnd())
-            return *it;
-        const quint32 id = quint32(strings.size());
-        ids.insert(s, id);
-        strings.push_back(s);
-        return id;
-    }
+    quint32 intern(const QString &s) { return strings.intern(s); }
 };
 
-QByteArray XlsWriter::workbookStream(ExportNotes *notes) const
+std::vector<QByteArray> XlsWriter::workbookStream(ExportNotes *notes) const
 {
     const int perSheet = SheetRows - 1;
     const int sheets = qMax(1, (m_rowCount + perSheet - 1) / perSheet);
@@ -248,14 +315,16 @@ QByteArray XlsWriter::workbookStream(ExportNotes *notes) const
     sheetStreams.reserve(size_t(sheets));
     for (int sheet = 0; sheet < sheets; ++sheet)
         sheetStreams.push_back(sheetRecords(sheet, strings, notes));
-    strings.ids = {};
+    strings.strings.dropIndex();
 
-    QByteArray stream = globalRecords(sheetStreams, strings);
-    for (QByteArray &s : sheetStreams) {
-        stream += s;
-        s = QByteArray();
-    }
-    return stream;
+    std::vector<QByteArray> parts;
+    parts.reserve(sheetStreams.size() + 1);
+    parts.push_back(globalRecords(sheetStreams, strings));
+    // The texts are in the table now; a list of a million names need not be held twice.
+    strings.strings = {};
+    for (QByteArray &s : sheetStreams)
+        parts.push_back(std::move(s));
+    return parts;
 }
 
 QByteArray XlsWriter::sheetRecords(int sheet, SharedStrings &strings, ExportNotes *notes) const
@@ -372,6 +441,8 @@ QByteArray XlsWriter::sheetRecords(int sheet, SharedStrings &strings, ExportNote
     w.u32(0);
     o.record(WINDOW2, w.bytes);
     o.record(EOF_, {});
+    // Grown by doubling; a workbook holds many sheets at once.
+    o.bytes.squeeze();
     return std::move(o.bytes);
 }
 

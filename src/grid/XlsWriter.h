@@ -28,8 +28,9 @@ public:
 
     XlsWriter(QString title, std::vector<Column> columns, int rowCount, Cell cell);
 
-    // The Workbook stream alone, and the whole file.
-    QByteArray workbookStream(ExportNotes *notes = nullptr) const;
+    // The Workbook stream alone, as parts that follow one another (the globals, then each sheet), and
+    // the whole file.
+    std::vector<QByteArray> workbookStream(ExportNotes *notes = nullptr) const;
     void write(QIODevice &out, ExportNotes *notes = nullptr) const;
 
     static QString sheetName(const QString &title, int sheet);
