@@ -288,6 +288,8 @@ inline const QString WhyTimedOut = QStringLiteral("%1: the server did not answer
 inline const QString WhyRequestFailed = QStringLiteral("%1: the request failed (%2).");
 inline const QString WhyNoCdText = QStringLiteral("%1: the disc has none.");
 inline const QString WhyNotAsked = QStringLiteral("%1: not asked, the lookup's %2 s had run out.");
+// Under the choice when some source could not be asked: the choice may then lack its candidates.
+inline const QString ChoiceWithoutSome = QStringLiteral("Not every source could be asked:");
 // What went wrong on the way, inside WhyRequestFailed.
 inline const QString ReplyCutShort = QStringLiteral("The connection was lost before the end of the reply.");
 inline const QString RedirectNotFollowed

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
@@ -35,6 +36,26 @@ ChooseCDDialog::ChooseCDDialog(QWidget *parent)
 
     connect(okButton, &QPushButton::clicked, this, &ChooseCDDialog::choose);
     connect(choiceList, &QListWidget::itemDoubleClicked, this, &ChooseCDDialog::choose);
+}
+
+void ChooseCDDialog::setNote(const QString &note)
+{
+    if (note.isEmpty())
+        return;
+    if (!noteLabel) {
+        noteLabel = new QLabel(this);
+        noteLabel->setObjectName(QStringLiteral("noteLabel"));
+        noteLabel->setWordWrap(true);
+        noteLabel->setTextFormat(Qt::PlainText);
+        noteLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    noteLabel->setText(QString(note).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    const int height = noteLabel->heightForWidth(401);
+    // The list and the button keep their places; the note goes between them.
+    noteLabel->setGeometry(8, 110, 401, height);
+    okButton->move(okButton->x(), 116 + height);
+    setFixedSize(418, 143 + height + 6);
+    noteLabel->show();
 }
 
 void ChooseCDDialog::setLines(const QStringList &lines, const QList<bool> &marked)
@@ -79,12 +100,13 @@ QString chooseMatch(const QStringList &lines, QWidget *parent)
     return dialog.choice();
 }
 
-int chooseLine(const QStringList &lines, const QList<bool> &marked, QWidget *parent)
+int chooseLine(const QStringList &lines, const QList<bool> &marked, QWidget *parent, const QString &note)
 {
     if (lines.isEmpty())
         return -1;
     ChooseCDDialog dialog(parent ? parent : QApplication::activeWindow());
     dialog.setLines(lines, marked);
+    dialog.setNote(note);
     dialog.exec();
     return dialog.choiceIndex();
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 
@@ -18,11 +19,14 @@ public:
 
     // Marked lines show a warning sign: their track count differs from the disc's.
     void setLines(const QStringList &lines, const QList<bool> &marked = {});
+    // A few lines under the list, when the choice may be missing something; none without text.
+    void setNote(const QString &note);
     QString choice() const { return m_choice; }
     int choiceIndex() const { return m_index; }
 
     QListWidget *choiceList = nullptr;
     QPushButton *okButton = nullptr;
+    QLabel *noteLabel = nullptr;
 
 private:
     void choose();
@@ -36,4 +40,5 @@ private:
 QString chooseMatch(const QStringList &lines, QWidget *parent = nullptr);
 
 // The same for lines that may repeat: the chosen line's index, or -1.
-int chooseLine(const QStringList &lines, const QList<bool> &marked, QWidget *parent = nullptr);
+int chooseLine(const QStringList &lines, const QList<bool> &marked, QWidget *parent = nullptr,
+               const QString &note = {});

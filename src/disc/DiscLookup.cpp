@@ -132,7 +132,7 @@ std::optional<DiscLookup::Result> DiscLookup::ask(const DiscToc &toc)
     using namespace Texts;
     const QList<LookupSource> sources = m_preferences.enabledSources();
     QList<DiscCandidate> candidates;
-    QStringList headlines, reasons;
+    QStringList headlines, reasons, unreached;
     for (const LookupSource source : sources) {
         SourceResult r;
         if (m_progress)
@@ -159,6 +159,9 @@ std::optional<DiscLookup::Result> DiscLookup::ask(const DiscToc &toc)
         if (r.found.isEmpty()) {
             headlines << r.failure;
             reasons << r.reason;
+            // A source that could not be reached may have had the right disc: the choice says so.
+            if (r.failure == CouldNotFind && !r.reason.isEmpty())
+                unreached << r.reason;
         }
     }
     if (candidates.isEmpty()) {
@@ -183,7 +186,9 @@ std::optional<DiscLookup::Result> DiscLookup::ask(const DiscToc &toc)
             marked << c.tracksDiffer();
         }
         m_clock.pause();
+        m_choiceNote = unreached.isEmpty() ? QString() : ChoiceWithoutSome + LineBreak + unreached.join(LineBreak);
         chosen = m_chooser(lines, marked);
+        m_choiceNote.clear();
         m_clock.resume();
         if (chosen < 0 || chosen >= candidates.size())
             return std::nullopt;

@@ -53,6 +53,10 @@ public:
 
     static constexpr int DefaultTimeoutMs = 60000;
 
+    // While the chooser runs: the sources that could not be asked and why, one line each after a
+    // heading; empty when every source answered.
+    QString choiceNote() const { return m_choiceNote; }
+
     // device: a drive's device path or a CUE image. Nothing when the lookup failed (after its
     // warning) or the user chose no candidate.
     std::optional<Result> run(const QString &device);
@@ -67,6 +71,7 @@ private:
 
     MessageService &m_messages;
     Chooser m_chooser;
+    QString m_choiceNote;
     std::function<void(const QString &)> m_progress;
     LookupClock m_clock;
     int m_timeoutMs = DefaultTimeoutMs;

@@ -99,7 +99,9 @@ AudioCDEditor::AudioCDEditor(AudioCDStore &cds, ArtistStore &artists, MessageSer
     , m_artists(artists)
     , m_dialogs(dialogs)
     , m_lookup(messages,
-               [this](const QStringList &lines, const QList<bool> &marked) { return chooseLine(lines, marked, this); })
+               [this](const QStringList &lines, const QList<bool> &marked) {
+                   return chooseLine(lines, marked, this, m_lookup.choiceNote());
+               })
     , m_coversFolder(QDir(QCoreApplication::applicationDirPath()).filePath(Texts::CoversFolderName))
 {
     setObjectName(QStringLiteral("F_AddEditAudioCD"));

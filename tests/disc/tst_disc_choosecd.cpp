@@ -2,6 +2,7 @@
 #include "support/ModalDriver.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
@@ -25,6 +26,7 @@ private slots:
     void okWithoutSelectionKeepsDialogOpen();
     void noLinesShowsNothing();
     void sameLinesTwiceAndMarks();
+    void noteShowsBetweenListAndButton();
 };
 
 void tst_DiscChooseCD::showsEveryLineFirstSelected()
@@ -150,6 +152,32 @@ void tst_DiscChooseCD::sameLinesTwiceAndMarks()
     QCOMPARE(icons, (QList<bool>{false, false, true}));
     QCOMPARE(tips, lines);
     QCOMPARE(chooseLine({}, {}), -1);
+}
+
+void tst_DiscChooseCD::noteShowsBetweenListAndButton()
+{
+    // A source that could not be asked may have had the disc: the user reads so before choosing.
+    const QString note = QStringLiteral("Not every source could be asked:\r\nMusicBrainz: the request failed (Host "
+                                        "musicbrainz.org not found).");
+    QString shown;
+    bool clear = false, visible = false;
+    auto dialog = driveModal<ChooseCDDialog>([&](ChooseCDDialog *d) {
+        const QLabel *label = d->findChild<QLabel *>(QStringLiteral("noteLabel"));
+        if (label) {
+            shown = label->text();
+            visible = label->isVisible();
+            // Wholly inside the dialog, under the list and over the button.
+            clear = label->geometry().top() >= d->choiceList->geometry().bottom()
+                && label->geometry().bottom() < d->okButton->geometry().top()
+                && d->rect().contains(d->okButton->geometry());
+        }
+        QTest::mouseClick(d->okButton, Qt::LeftButton);
+    });
+    QCOMPARE(chooseLine({QStringLiteral("a"), QStringLiteral("b")}, {}, nullptr, note), 0);
+    QVERIFY(dialog->came());
+    QCOMPARE(shown, QString(note).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QVERIFY(visible);
+    QVERIFY(clear);
 }
 
 QTEST_MAIN(tst_DiscChooseCD)

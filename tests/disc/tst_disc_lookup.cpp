@@ -659,17 +659,21 @@ void tst_DiscLookup::sourcesInOrder_data()
     QTest::addColumn<QStringList>("offered");
     QTest::addColumn<int>("pick");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("musicBrainzDown"); // it hangs up without a word; the choice must say so
 
     const QString mb = QStringLiteral("MusicBrainz | 1999 | 2 tracks | Some Artist / MB Title");
     const QString gnudb = QStringLiteral("gnudb | 2001 | 2 tracks | Cddb Artist / Cddb Title");
     const QString cdText = QStringLiteral("CD-Text | barcode 4006381333931 | 2 tracks | Disc Artist / Disc Title");
     QTest::newRow("all three, CD-Text picked")
         << QList<LookupSource>{LookupSource::MusicBrainz, LookupSource::Gnudb, LookupSource::CdText}
-        << QStringList{mb, gnudb, cdText} << 2 << QStringLiteral("Disc Title");
+        << QStringList{mb, gnudb, cdText} << 2 << QStringLiteral("Disc Title") << false;
     QTest::newRow("gnudb first") << QList<LookupSource>{LookupSource::Gnudb, LookupSource::MusicBrainz}
-                                 << QStringList{gnudb, mb} << 0 << QStringLiteral("Cddb Title");
+                                 << QStringList{gnudb, mb} << 0 << QStringLiteral("Cddb Title") << false;
     QTest::newRow("CD-Text alone, no choice")
-        << QList<LookupSource>{LookupSource::CdText} << QStringList() << -1 << QStringLiteral("Disc Title");
+        << QList<LookupSource>{LookupSource::CdText} << QStringList() << -1 << QStringLiteral("Disc Title") << false;
+    QTest::newRow("MusicBrainz down, the others offered")
+        << QList<LookupSource>{LookupSource::MusicBrainz, LookupSource::Gnudb, LookupSource::CdText}
+        << QStringList{gnudb, cdText} << 0 << QStringLiteral("Cddb Title") << true;
 }
 
 void tst_DiscLookup::sourcesInOrder()
@@ -678,6 +682,7 @@ void tst_DiscLookup::sourcesInOrder()
     QFETCH(QStringList, offered);
     QFETCH(int, pick);
     QFETCH(QString, title);
+    QFETCH(bool, musicBrainzDown);
 
     const QJsonObject found{
         {"id", m_id},
@@ -694,7 +699,7 @@ void tst_DiscLookup::sourcesInOrder()
     QStringList script;
     for (const LookupSource s : order) {
         if (s == LookupSource::MusicBrainz)
-            script << json(200, found);
+            script << (musicBrainzDown ? ScriptedServer::CloseAtOnce : json(200, found));
         else if (s == LookupSource::Gnudb)
             script << query << read;
     }
@@ -703,10 +708,14 @@ void tst_DiscLookup::sourcesInOrder()
     ScriptedServer server(script);
     RecordingMessages messages;
     QList<QStringList> shown;
+    QStringList notes;
+    const DiscLookup *asking = nullptr;
     DiscLookup lookup(messages, [&](const QStringList &lines, const QList<bool> &) {
         shown << lines;
+        notes << asking->choiceNote();
         return pick;
     });
+    asking = &lookup;
     lookup.setPreferences(only(order, server.port()));
     lookup.setTimeout(BoundMs);
     lookup.musicBrainz().setInterval(0);
@@ -714,6 +723,17 @@ void tst_DiscLookup::sourcesInOrder()
     const std::optional<DiscLookup::Result> result = lookup.run(m_disc);
     QVERIFY(messages.boxes.isEmpty());
     QCOMPARE(shown, offered.isEmpty() ? QList<QStringList>() : QList<QStringList>{offered});
+    for (const QString &note : notes) {
+        const QStringList lines = note.split(Texts::LineBreak, Qt::SkipEmptyParts);
+        if (musicBrainzDown) {
+            QCOMPARE(lines.size(), 2);
+            QCOMPARE(lines[0], Texts::ChoiceWithoutSome);
+            QVERIFY2(lines[1].startsWith(Texts::WhyRequestFailed.arg(Texts::SourceMusicBrainz, QString()).chopped(2)),
+                     qPrintable(lines[1]));
+        } else {
+            QCOMPARE(note, QString());
+        }
+    }
     QVERIFY(result.has_value());
     QCOMPARE(result->chosen.title, title);
     if (result->chosen.source == LookupSource::CdText) {
