@@ -6,13 +6,17 @@
 //
 // Usage: dadudu-bench-e2e CATALOGUE-FOLDER [lean] [idle] [chain]
 //   CATALOGUE-FOLDER holds dadudu.mdb (bench/store/README.md makes one); the program works on a
-//   copy in CATALOGUE-FOLDER/e2e-work and keeps its scan folders in CATALOGUE-FOLDER/scan10k and
-//   scan100k. Without DISPLAY it runs on the offscreen platform; with DISPLAY (e.g. under
+//   fresh copy in CATALOGUE-FOLDER/e2e-work for each phase and keeps its scan folders in
+//   CATALOGUE-FOLDER/scan10k and scan100k. Without DISPLAY it runs on the offscreen platform; with DISPLAY (e.g. under
 //   xvfb-run) on the real one. Each phase runs in a fresh process of its own:
-//   lean  the lean program: start-up with the same fixed waits, then each navigator switch, then
-//         a cold click on each text column (ICU ranks, a stable reorder, the view told and painted);
+//   lean  the lean program: start-up with the same fixed waits, ordering only the list in front,
+//         then the real program's navigator switches and cold clicks on each text column, with
+//         another program's commits at the same places (ICU ranks, a stable reorder, the view
+//         told and painted);
 //   idle  the real start-up, then the CPU the program spends in the 3 s after it is usable;
 //   chain the real start-up, then every step back to back, then the in-process baselines.
+//   The phases run in rounds (DADUDU_E2E_ROUNDS, 5 unless told): idle, lean, chain, each round on
+//   a fresh copy of the catalogue; the table gives each figure's median and range over the rounds.
 #include "app/AppModules.h"
 #include "app/DaduduApplication.h"
 #include "app/MainWindow.h"
@@ -339,7 +343,7 @@ struct Ranks {
 class TableModel : public QAbstractTableModel
 {
 public:
-    // The columns the list is put in the order of, outermost last (its "order by"), and the column
+    // The columns the list is put in the order of, outermost first (its "order by"), and the column
     // the list starts sorted by (-1: none).
     void setOrder(std::vector<int> defaults, int sortColumn)
     {
