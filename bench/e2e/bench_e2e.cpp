@@ -7,8 +7,8 @@
 // Usage: dadudu-bench-e2e CATALOGUE-FOLDER [lean] [idle] [chain]
 //   CATALOGUE-FOLDER holds dadudu.mdb (bench/store/README.md makes one); the program works on a
 //   fresh copy in CATALOGUE-FOLDER/e2e-work for each phase and keeps its scan folders in
-//   CATALOGUE-FOLDER/scan10k and scan100k. Without DISPLAY it runs on the offscreen platform; with DISPLAY (e.g. under
-//   xvfb-run) on the real one. Each phase runs in a fresh process of its own:
+//   CATALOGUE-FOLDER/scan10k and scan100k. Without DISPLAY it runs on the offscreen platform;
+//   with DISPLAY (e.g. under xvfb-run) on the real one. Each phase runs in a fresh process of its own:
 //   lean  the lean program: start-up with the same fixed waits, ordering only the list in front,
 //         then the real program's navigator switches and cold clicks on each text column, with
 //         another program's commits at the same places (ICU ranks, a stable reorder, the view
