@@ -206,6 +206,6 @@ int main(int argc, char **argv)
     out << "counting, sliced vs in one go (the same work): "
         << QString::number(spread(counted).median / std::max(0.1, spread(baseCounted).median), 'f', 2)
         << "x; page 1 shown, preview vs baseline: "
-        << QString::number(spread(pageOne).median / std::max(0.1, spread(baseRecorded).median), 'f', 3) << "x\n";
+        << QString::number(spread(pageOne).median / std::max(0.1, spread(baseRecorded).median), 'g', 2) << "x\n";
     return 0;
 }
