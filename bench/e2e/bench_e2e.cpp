@@ -6,13 +6,17 @@
 //
 // Usage: dadudu-bench-e2e CATALOGUE-FOLDER [lean] [idle] [chain]
 //   CATALOGUE-FOLDER holds dadudu.mdb (bench/store/README.md makes one); the program works on a
-//   copy in CATALOGUE-FOLDER/e2e-work and keeps its scan folders in CATALOGUE-FOLDER/scan10k and
-//   scan100k. Without DISPLAY it runs on the offscreen platform; with DISPLAY (e.g. under
-//   xvfb-run) on the real one. Each phase runs in a fresh process of its own:
-//   lean  the lean program: start-up with the same fixed waits, then each navigator switch, then
-//         a cold click on each text column (ICU ranks, a stable reorder, the view told and painted);
+//   fresh copy in CATALOGUE-FOLDER/e2e-work for each phase and keeps its scan folders in
+//   CATALOGUE-FOLDER/scan10k and scan100k. Without DISPLAY it runs on the offscreen platform;
+//   with DISPLAY (e.g. under xvfb-run) on the real one. Each phase runs in a fresh process of its own:
+//   lean  the lean program: start-up with the same fixed waits, ordering only the list in front,
+//         then the real program's navigator switches and cold clicks on each text column, with
+//         another program's commits at the same places (ICU ranks, a stable reorder, the view
+//         told and painted);
 //   idle  the real start-up, then the CPU the program spends in the 3 s after it is usable;
 //   chain the real start-up, then every step back to back, then the in-process baselines.
+//   The phases run in rounds (DADUDU_E2E_ROUNDS, 5 unless told): idle, lean, chain, each round on
+//   a fresh copy of the catalogue; the table gives each figure's median and range over the rounds.
 #include "app/AppModules.h"
 #include "app/DaduduApplication.h"
 #include "app/MainWindow.h"
@@ -25,6 +29,9 @@
 #include "lists/ListWindow.h"
 #include "store/DataCDStore.h"
 
+#include "support/DialogWatch.h"
+
+#include <QAbstractScrollArea>
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
@@ -32,14 +39,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QGraphicsView>
 #include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMap>
 #include <QMenu>
-#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -56,12 +61,15 @@
 #include <sys/resource.h>
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
+#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,22 +111,30 @@ struct Step {
     double ms = -1;
     double stall = -1;
     long kb = 0;
-    bool progress = false;
+    bool progress = false; // a progress dialog reached the screen during the step
+    double dialogMs = -1;  // when it first painted, from the start of the step
+    double before = -1;    // the longest stall before it painted (the whole step's without one)
+    double after = -1;     // the longest stall once it had painted
+    bool counted = false;  // its count moved on after it painted
+    bool cancellable = false;
 };
 
 // One line per figure; the parent process reads them back to build the table.
 void report(const QString &key, const Step &s)
 {
-    std::printf("@R\t%s\t%.1f\t%.1f\t%ld\t%d\n", qPrintable(key), s.ms, s.stall, s.kb, int(s.progress));
+    std::printf("@R\t%s\t%.1f\t%.1f\t%ld\t%d\t%.1f\t%.1f\t%.1f\t%d\t%d\n", qPrintable(key), s.ms, s.stall, s.kb,
+                int(s.progress), s.dialogMs, s.before, s.after, int(s.counted), int(s.cancellable));
     std::fflush(stdout);
 }
 
 // The heartbeat: the largest gap between two ticks, the last one ending when the step ends. It
 // ticks only when the event loop runs, so a step that never lets it run stalls for its whole length.
+// The gaps are split where a progress dialog first reached the screen.
 class Meter : public QObject
 {
 public:
     Meter()
+        : m_dialogs(nowNs)
     {
         m_beat.setTimerType(Qt::PreciseTimer);
         m_beat.setInterval(10);
@@ -127,33 +143,45 @@ public:
     void begin()
     {
         m_last = nowNs();
-        m_max = 0;
+        m_begun = m_last;
         progress = false;
+        m_dialogs.begin();
         m_beat.start();
     }
-    qint64 peek() const { return std::max(m_max, nowNs() - m_last); }
+    qint64 peek() const { return m_dialogs.with(m_last, nowNs()).longest; }
+    // The stall figures of the step so far, the gap still open included.
+    void fill(Step &s) const
+    {
+        const DialogWatch::Split split = m_dialogs.with(m_last, nowNs());
+        s.stall = split.longest / 1e6;
+        s.before = split.before / 1e6;
+        s.progress = m_dialogs.paintedAt() >= 0;
+        s.dialogMs = s.progress ? (m_dialogs.paintedAt() - m_begun) / 1e6 : -1;
+        s.after = s.progress ? split.after / 1e6 : -1;
+        s.counted = m_dialogs.counted();
+        s.cancellable = m_dialogs.cancellable();
+    }
     qint64 end()
     {
         tick();
         m_beat.stop();
-        return m_max;
+        m_dialogs.end();
+        progress = m_dialogs.paintedAt() >= 0;
+        return m_dialogs.split().longest;
     }
-    bool progress = false; // a progress dialog was up during the step
+    bool progress = false; // a progress dialog reached the screen during the step
 
 private:
     void tick()
     {
         const qint64 now = nowNs();
-        m_max = std::max(m_max, now - m_last);
+        m_dialogs.gap(m_last, now);
         m_last = now;
-        if (!progress)
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible() && qobject_cast<QProgressDialog *>(w))
-                    progress = true;
     }
     QTimer m_beat;
+    DialogWatch m_dialogs;
     qint64 m_last = 0;
-    qint64 m_max = 0;
+    qint64 m_begun = 0;
 };
 
 qint64 g_stepStart = 0;
@@ -170,8 +198,8 @@ Step measure(Meter &meter, const std::function<void()> &action, const std::funct
         settle();
     Step s;
     s.ms = (nowNs() - g_stepStart) / 1e6;
-    s.stall = meter.end() / 1e6;
-    s.progress = meter.progress;
+    meter.fill(s);
+    meter.end();
     s.kb = std::max(0L, statusKb("VmHWM:") - rssBefore);
     return s;
 }
@@ -306,32 +334,45 @@ Rows readRows(sqlite3 *db, const char *sql, int param = -1)
     return rows;
 }
 
+// The ICU ranks of one column, kept until the rows are read again, as the grid keeps its own.
+struct Ranks {
+    std::vector<int> rank;
+    int count = 0;
+};
+
 class TableModel : public QAbstractTableModel
 {
 public:
+    // The columns the list is put in the order of, outermost first (its "order by"), and the column
+    // the list starts sorted by (-1: none).
+    void setOrder(std::vector<int> defaults, int sortColumn)
+    {
+        m_defaults = std::move(defaults);
+        m_sortColumn = sortColumn;
+    }
     void reset(Rows rows)
     {
         beginResetModel();
         m_rows = std::move(rows);
+        m_ranks.clear();
+        m_ordered = false;
         endResetModel();
     }
-    // A header click as a plain program makes it: the column's texts collated through ICU, the
-    // rows reordered stably under the order they stand in, the view told, as the grid does.
+    bool isOrdered() const { return m_ordered; }
+    // The list in the user's collation: its "order by", then the column it is sorted by, each a
+    // stable counting sort on ranks it computes once.
+    void order(const char *locale)
+    {
+        emit layoutAboutToBeChanged();
+        buildOrder(locale);
+        emit layoutChanged();
+    }
+    // A header click as a plain program makes it: the column's texts collated through ICU (unless
+    // it holds their ranks already), the rows put in order again, the view told, as the grid does.
     void sortBy(int column, const char *locale)
     {
-        const size_t n = m_rows.count();
-        std::vector<QString> values(n);
-        for (size_t r = 0; r < n; ++r)
-            values[r] = m_rows.cell(r * size_t(m_rows.cols) + size_t(column));
-        int count = 0;
-        const std::vector<int> rank = icuRanks(values, locale, &count);
-        emit layoutAboutToBeChanged();
-        if (m_rows.order.empty()) {
-            m_rows.order.resize(n);
-            std::iota(m_rows.order.begin(), m_rows.order.end(), 0);
-        }
-        orderByRank(m_rows.order, rank, count);
-        emit layoutChanged();
+        m_sortColumn = column;
+        order(locale);
     }
     int fieldIndex(const QString &name) const { return m_rows.names.indexOf(name); }
     int firstInt() const
@@ -358,7 +399,45 @@ public:
     }
 
 private:
+    const Ranks &ranks(int column, const char *locale)
+    {
+        auto it = m_ranks.find(column);
+        if (it != m_ranks.end())
+            return it->second;
+        const size_t n = m_rows.count();
+        std::vector<QString> values(n);
+        for (size_t r = 0; r < n; ++r)
+            values[r] = m_rows.cell(r * size_t(m_rows.cols) + size_t(column));
+        Ranks &r = m_ranks[column];
+        r.rank = icuRanks(values, locale, &r.count);
+        return r;
+    }
+    void buildOrder(const char *locale)
+    {
+        m_ordered = true;
+        std::vector<int> &order = m_rows.order;
+        order.clear();
+        if (m_defaults.empty() && m_sortColumn < 0)
+            return;
+        order.resize(m_rows.count());
+        std::iota(order.begin(), order.end(), 0);
+        // Sorting by the only column of the "order by" again would give the same order.
+        if (!(m_defaults.size() == 1 && m_defaults[0] == m_sortColumn))
+            for (auto c = m_defaults.rbegin(); c != m_defaults.rend(); ++c) {
+                const Ranks &r = ranks(*c, locale);
+                orderByRank(order, r.rank, r.count);
+            }
+        if (m_sortColumn >= 0) {
+            const Ranks &r = ranks(m_sortColumn, locale);
+            orderByRank(order, r.rank, r.count);
+        }
+    }
+
     Rows m_rows;
+    std::vector<int> m_defaults;
+    int m_sortColumn = -1;
+    bool m_ordered = false;
+    std::map<int, Ranks> m_ranks;
 };
 
 // The store's list queries, in the navigator's order, and the detail each list shows under it.
@@ -380,9 +459,10 @@ const char *const detailSql[] = {
     "select * from DATA where CD_ID = ?",
     nullptr,
 };
-// The columns each list is shown ordered by, outermost first: its "order by" in the user's
-// collation, under the sort the list starts with (the audio CDs by artist).
-const std::vector<int> listOrder[] = {{2, 1}, {1}, {1}, {1}, {}, {}};
+// The column of each list's "order by", put in the user's collation, and the column a list starts
+// sorted by (the audio CDs by artist).
+const std::vector<int> listOrder[] = {{1}, {1}, {1}, {1}, {}, {}};
+const int listSort[] = {2, -1, -1, -1, -1, -1};
 // The text columns the program's lists show, each clicked once in its header.
 const std::vector<const char *> clickedFields[] = {{"CD_LABEL", "ART_NAME", "BARCODE", "YEAR"},
                                                    {"ART_NAME"},
@@ -391,27 +471,28 @@ const std::vector<const char *> clickedFields[] = {{"CD_LABEL", "ART_NAME", "BAR
                                                    {"CD_TITLE"},
                                                    {"DATA_LABEL", "CD_TITLE"}};
 constexpr int listCount = 6;
+constexpr int movieList = 3;
+constexpr int artistList = 1;
+// The one pause of the start-up that keeps the splash up (the main window's splash wait): both
+// programs make it, and the table leaves it out of their start-up figures.
+constexpr int startupWaitMs = 500;
 
-void orderRows(Rows &rows, const std::vector<int> &columns, const char *locale)
+void anotherProgramWrites(const QString &catalogue);
+
+// Changes whenever another connection commits to the catalogue.
+int dataVersion(sqlite3 *db)
 {
-    rows.order.clear();
-    if (columns.empty())
-        return;
-    const size_t n = rows.count();
-    rows.order.resize(n);
-    for (size_t r = 0; r < n; ++r)
-        rows.order[r] = int(r);
-    for (auto c = columns.rbegin(); c != columns.rend(); ++c) {
-        std::vector<QString> values(n);
-        for (size_t r = 0; r < n; ++r)
-            values[r] = rows.cell(r * size_t(rows.cols) + size_t(*c));
-        int count = 0;
-        const std::vector<int> rank = icuRanks(values, locale, &count);
-        orderByRank(rows.order, rank, count);
-    }
+    sqlite3_stmt *st = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return version;
 }
-constexpr int startupWaitMs = 500; // the one pause of FormShow that keeps the splash up
 
+// The lean program does what the real one does at each step, no more and no less: at start it reads
+// every list and the details, and orders only the list in front; a list comes to the front ordered
+// if it was not yet, and read again first when the catalogue changed since it was read.
 int runLean(int argc, char **argv, const QString &folder)
 {
     QApplication app(argc, argv);
@@ -420,11 +501,13 @@ int runLean(int argc, char **argv, const QString &folder)
     // The same fixed wait the real start-up makes.
     QThread::msleep(startupWaitMs);
 
+    const QString catalogue = folder + QStringLiteral("/dadudu.mdb");
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(folder + QStringLiteral("/dadudu.mdb")).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+    if (sqlite3_open_v2(QFile::encodeName(catalogue).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
         != SQLITE_OK)
         return 1;
+    sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
 
     QMainWindow window;
@@ -433,15 +516,28 @@ int runLean(int argc, char **argv, const QString &folder)
     window.setCentralWidget(stack);
     TableModel lists[listCount];
     TableModel details[listCount];
+    int readAt[listCount];
     const QByteArray locale = icuLocale();
-    const auto load = [&](int i) {
-        Rows rows = readRows(db, listSql[i]);
-        orderRows(rows, listOrder[i], locale.constData());
-        lists[i].reset(std::move(rows));
+    const auto read = [&](int i) {
+        readAt[i] = dataVersion(db);
+        lists[i].reset(readRows(db, listSql[i]));
+    };
+    const auto readDetail = [&](int i) {
         if (detailSql[i])
             details[i].reset(readRows(db, detailSql[i], lists[i].firstInt()));
     };
+    const auto switchTo = [&](int i) {
+        const bool changed = dataVersion(db) != readAt[i];
+        if (changed)
+            read(i);
+        if (!lists[i].isOrdered())
+            lists[i].order(locale.constData());
+        if (changed)
+            readDetail(i);
+        stack->setCurrentIndex(i);
+    };
     for (int i = 0; i < listCount; ++i) {
+        lists[i].setOrder(listOrder[i], listSort[i]);
         auto *page = new QSplitter(Qt::Vertical);
         auto *view = new QTableView;
         view->setModel(&lists[i]);
@@ -452,8 +548,11 @@ int runLean(int argc, char **argv, const QString &folder)
             page->addWidget(detail);
         }
         stack->addWidget(page);
-        load(i);
+        read(i);
     }
+    lists[0].order(locale.constData());
+    for (int i = 0; i < listCount; ++i)
+        readDetail(i);
     stack->setCurrentIndex(0);
     window.show();
 
@@ -499,20 +598,18 @@ int runLean(int argc, char **argv, const QString &folder)
         QCoreApplication::sendPostedEvents();
         window.repaint();
     };
-    for (int i = 0; i < listCount; ++i)
+    // The real program's sequence: each list brought to the front, then again after another
+    // program's commit, then a cold click on each text column it shows.
+    for (int i = 0; i < listCount; ++i) {
         report(QStringLiteral("base:nav:%1").arg(i),
                measure(
-                   meter,
-                   [&] {
-                       load(i);
-                       stack->setCurrentIndex(i);
-                   },
-                   settle));
-    // A cold click on each text column the program's lists show, each list freshly read and in front.
-    for (int i = 0; i < listCount; ++i) {
-        load(i);
-        stack->setCurrentIndex(i);
+                   meter, [&] { switchTo(i); }, settle));
+        switchTo(i == movieList ? artistList : movieList);
         settle();
+        anotherProgramWrites(catalogue);
+        report(QStringLiteral("base:nav-changed:%1").arg(i),
+               measure(
+                   meter, [&] { switchTo(i); }, settle));
         for (const char *field : clickedFields[i]) {
             const int column = lists[i].fieldIndex(QLatin1String(field));
             if (column >= 0)
@@ -521,6 +618,10 @@ int runLean(int argc, char **argv, const QString &folder)
                            meter, [&] { lists[i].sortBy(column, locale.constData()); }, settle));
         }
     }
+    for (const int i : {0, 4})
+        report(QStringLiteral("base:nav-again:%1").arg(i),
+               measure(
+                   meter, [&] { switchTo(i); }, settle));
     sqlite3_close(db);
     return 0;
 }
@@ -540,55 +641,66 @@ public:
     std::function<void()> onConfirm;
 };
 
-// Paint events on the viewport of the preview, once it holds pages.
-class PaintWatch : public QObject
-{
-public:
-    std::function<bool()> ready;
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint && (!ready || ready()))
-            painted = true;
-        return false;
-    }
-};
-
 class BenchDialogs : public DialogService
 {
 public:
     QString saveFileName(const QString &, const QString &) override { return saveAnswer; }
     QString openPictureName(const QString &) override { return {}; }
-    // The real preview, shown until its first page is painted, then closed.
+    // The real preview, shown until its first page is painted and every page is counted, then closed.
     void printPreview(const QWidget &list, const QString &title) override
     {
+        previewPages = -1;
+        pageOne = Step{};
         const auto *grid = qobject_cast<const DxGrid *>(&list);
-        if (!grid)
+        if (!grid || !meter)
             return;
         PrintPreview preview(grid, title, owner);
-        auto *widget = preview.findChild<QPrintPreviewWidget *>();
-        auto *view = widget ? widget->findChild<QGraphicsView *>() : nullptr;
-        PaintWatch watch;
-        watch.ready = [widget] { return widget->pageCount() > 0; };
-        if (view)
-            view->viewport()->installEventFilter(&watch);
+        // Its pages: a scroll area whose viewport paints the sheets in view.
+        auto *pages = preview.findChild<QAbstractScrollArea *>();
+        if (!pages) {
+            std::fprintf(stderr, "print preview: no page view\n");
+            return;
+        }
+        struct PageOneSeen : QObject {
+            PrintPreview *preview = nullptr;
+            std::function<void()> seen;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint && seen && preview->settledPages() > 0) {
+                    // The paint under way is the page itself: shown once it is over.
+                    QTimer::singleShot(0, std::exchange(seen, nullptr));
+                }
+                return false;
+            }
+        } watch;
+        watch.preview = &preview;
+        bool shown = false;
+        watch.seen = [&] {
+            shown = true;
+            pageOne.ms = (nowNs() - g_stepStart) / 1e6;
+            meter->fill(pageOne);
+        };
+        pages->viewport()->installEventFilter(&watch);
         preview.show();
         QEventLoop loop;
         QTimer poll;
         QElapsedTimer waited;
         waited.start();
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (watch.painted || !view || waited.elapsed() > 600000)
+            if ((shown && !preview.isCounting()) || waited.elapsed() > 600000)
                 loop.quit();
         });
         poll.start(1);
         loop.exec();
-        previewPages = widget ? widget->pageCount() : -1;
+        pages->viewport()->removeEventFilter(&watch);
+        previewPages = preview.isCounting() ? -1 : preview.pageCount();
         preview.close();
     }
     QString saveAnswer;
     QWidget *owner = nullptr;
-    int previewPages = -1;
+    Meter *meter = nullptr;
+    int previewPages = -1; // -1: never counted
+    Step pageOne;          // from the Print command to page 1 painted
 };
 
 // Start-up's paints: the splash's first one, and the main window's first one once the lists are open.
@@ -623,48 +735,94 @@ struct SortedColumn {
     int column;
 };
 
-// The visible cells of a grid's source, in the source's order, as a plain program writes them.
-void plainWrite(const DxGrid &grid, const QString &path, bool html)
+// The cells of a grid's shown columns as a plain program has them from its data, in the order the
+// list shows its rows, under a row of the columns' captions.
+struct PlainCells {
+    explicit PlainCells(const DxGrid &grid)
+        : model(*grid.model())
+        , rows(*grid.rows())
+    {
+        for (const GridColumn &c : grid.columns())
+            if (!c.hidden) {
+                fields.push_back(rows.fieldIndex(c.field));
+                captions.push_back(c.caption);
+                widths.push_back(c.width);
+            }
+    }
+    int rowCount() const { return model.rowTotal(); }
+    QVariant value(int position, size_t column) const { return rows.value(model.sourceRow(position), fields[column]); }
+    const GridModel &model;
+    const RowSource &rows;
+    std::vector<int> fields;
+    QStringList captions;
+    std::vector<int> widths;
+};
+
+QByteArray htmlText(const QString &text)
+{
+    if (text.isEmpty())
+        return QByteArrayLiteral("&nbsp;");
+    QString s = text.toHtmlEscaped();
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    s.replace(u'\n', QStringLiteral("<br>"));
+    return s.toUtf8();
+}
+
+void plainHtml(const DxGrid &grid, const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    RowSource *rows = grid.rows();
-    std::vector<int> fields;
-    for (const GridColumn &c : grid.columns())
-        if (!c.hidden)
-            fields.push_back(rows->fieldIndex(c.field));
-    QByteArray buffer;
-    const auto flush = [&] {
-        f.write(buffer);
-        buffer.clear();
-    };
-    if (html)
-        buffer += "<html><body><table>\n";
-    for (int r = 0; r < rows->rowCount(); ++r) {
-        if (html)
-            buffer += "<tr>";
-        for (int field : fields) {
-            const QString text = rows->value(r, field).toString();
-            if (html) {
-                buffer += "<td>";
-                buffer += text.toHtmlEscaped().toUtf8();
-                buffer += "</td>";
-            } else {
-                // A length and the UTF-16 of the cell, as a binary sheet stores a text cell.
-                const quint16 n = quint16(std::min<qsizetype>(text.size(), 0xffff));
-                buffer.append(reinterpret_cast<const char *>(&n), 2);
-                buffer.append(reinterpret_cast<const char *>(text.utf16()), n * 2);
-            }
+    const PlainCells cells(grid);
+    QByteArray buffer = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n<table>\n<tr>";
+    for (const QString &caption : cells.captions)
+        buffer += "<th>" + htmlText(caption) + "</th>";
+    buffer += "</tr>\n";
+    for (int r = 0; r < cells.rowCount(); ++r) {
+        buffer += "<tr>";
+        for (size_t c = 0; c < cells.fields.size(); ++c) {
+            buffer += "<td>";
+            buffer += htmlText(cells.value(r, c).toString());
+            buffer += "</td>";
         }
-        if (html)
-            buffer += "</tr>\n";
-        if (buffer.size() > (1 << 20))
-            flush();
+        buffer += "</tr>\n";
+        if (buffer.size() > (1 << 20)) {
+            f.write(buffer);
+            buffer.clear();
+        }
     }
-    if (html)
-        buffer += "</table></body></html>\n";
-    flush();
+    buffer += "</table>\n</body>\n</html>\n";
+    f.write(buffer);
+}
+
+// The same cells as a spreadsheet through libxlsxwriter in its constant-memory mode: captions in
+// bold, numbers as numbers, texts as texts, the columns as wide as the list shows them.
+void plainSheet(const DxGrid &grid, const QString &path)
+{
+    const PlainCells cells(grid);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    if (!book)
+        return;
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format *bold = workbook_add_format(book);
+    format_set_bold(bold);
+    for (size_t c = 0; c < cells.fields.size(); ++c) {
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), cells.widths[c] / 7.0, nullptr);
+        worksheet_write_string(sheet, 0, lxw_col_t(c), cells.captions[int(c)].toUtf8().constData(), bold);
+    }
+    for (int r = 0; r < cells.rowCount(); ++r)
+        for (size_t c = 0; c < cells.fields.size(); ++c) {
+            const QVariant v = cells.value(r, c);
+            const auto type = v.typeId();
+            if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double)
+                worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), v.toDouble(), nullptr);
+            else if (!v.isNull())
+                worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), v.toString().toUtf8().constData(),
+                                       nullptr);
+        }
+    workbook_close(book);
 }
 
 QStringList rootEntries(const QString &folder)
@@ -732,6 +890,7 @@ int runSubject(int argc, char **argv, const QString &folder, bool chain, const Q
     AppModules modules(messages, dialogs, QDir(folder).filePath(QStringLiteral("dadudu.mdb")));
     MainWindow &m = *modules.mainWindow;
     dialogs.owner = &m;
+    dialogs.meter = &meter;
     watch.main = &m;
     QObject::connect(&m, &MainWindow::catalogueOpened, &m, [&](bool ok) {
         watch.opened = true;
@@ -817,8 +976,7 @@ int runSubject(int argc, char **argv, const QString &folder, bool chain, const Q
                 Step ask;
                 messages.onConfirm = [&] {
                     ask.ms = (nowNs() - g_stepStart) / 1e6;
-                    ask.stall = meter.peek() / 1e6;
-                    ask.progress = meter.progress;
+                    meter.fill(ask);
                 };
                 step(QStringLiteral("delete"), [&] { menu("deleteAct")->trigger(); });
                 messages.onConfirm = nullptr;
@@ -831,8 +989,13 @@ int runSubject(int argc, char **argv, const QString &folder, bool chain, const Q
         }
 
         step(QStringLiteral("nav-again:0"), [&] { m.navigator->setCurrentRow(MainWindow::AudioCDs); });
-        step(QStringLiteral("print"), [&] { menu("printAct")->trigger(); });
-        std::fprintf(stderr, "print preview: %d pages\n", dialogs.previewPages);
+        step(QStringLiteral("print-counted"), [&] { menu("printAct")->trigger(); });
+        report(QStringLiteral("print"), dialogs.pageOne);
+        Step pages;
+        pages.ms = dialogs.previewPages;
+        report(QStringLiteral("print-pages"), pages);
+        std::fprintf(stderr, "print preview: page 1 painted after %.1f ms, %d pages\n", dialogs.pageOne.ms,
+                     dialogs.previewPages);
 
         // The data CD editor as "Add new" opens it over the data CD list, its drive list naming the folders.
         step(QStringLiteral("nav-again:4"), [&] { m.navigator->setCurrentRow(MainWindow::DataCDs); });
@@ -917,9 +1080,9 @@ int runSubject(int argc, char **argv, const QString &folder, bool chain, const Q
         }
         const DxGrid &dataItems = *m.list(MainWindow::DataItems).window->mainGrid();
         report(QStringLiteral("base:html"),
-               measure(meter, [&] { plainWrite(dataItems, folder + QStringLiteral("/base.html"), true); }, {}));
+               measure(meter, [&] { plainHtml(dataItems, folder + QStringLiteral("/base.html")); }, {}));
         report(QStringLiteral("base:xls"),
-               measure(meter, [&] { plainWrite(dataItems, folder + QStringLiteral("/base.xls"), false); }, {}));
+               measure(meter, [&] { plainSheet(dataItems, folder + QStringLiteral("/base.xlsx")); }, {}));
         for (const QString &which : {QStringLiteral("10k"), QStringLiteral("100k")}) {
             QListWidget list;
             list.resize(300, 300);
@@ -945,8 +1108,14 @@ int runSubject(int argc, char **argv, const QString &folder, bool chain, const Q
 
 // ---- the parent: runs each phase in a process of its own, then prints the table ---------------
 
+// Every sample of every figure, with the round it came from.
+struct Sample {
+    int round = 0;
+    Step step;
+};
 struct Figures {
-    QMap<QString, Step> steps;
+    QMap<QString, std::vector<Sample>> steps;
+    int round = 0;
 };
 
 bool runChild(const QStringList &args, Figures &figures)
@@ -965,11 +1134,24 @@ bool runChild(const QStringList &args, Figures &figures)
             const QByteArray line = pending.left(nl);
             pending.remove(0, nl + 1);
             const QList<QByteArray> f = line.split('\t');
-            if (f.size() == 6 && f[0] == "@R") {
-                Step s{f[2].toDouble(), f[3].toDouble(), f[4].toLong(), f[5] == "1"};
-                figures.steps.insert(QString::fromUtf8(f[1]), s);
-                std::fprintf(stderr, "  %-22s %10.1f ms  stall %9.1f ms  peak %8.1f MB\n", f[1].constData(), s.ms,
-                             s.stall, s.kb / 1024.0);
+            if (f.size() == 11 && f[0] == "@R") {
+                Step s;
+                s.ms = f[2].toDouble();
+                s.stall = f[3].toDouble();
+                s.kb = f[4].toLong();
+                s.progress = f[5] == "1";
+                s.dialogMs = f[6].toDouble();
+                s.before = f[7].toDouble();
+                s.after = f[8].toDouble();
+                s.counted = f[9] == "1";
+                s.cancellable = f[10] == "1";
+                figures.steps[QString::fromUtf8(f[1])].push_back({figures.round, s});
+                std::fprintf(stderr, "  %-22s %10.1f ms  stall %9.1f ms  peak %8.1f MB%s\n", f[1].constData(), s.ms,
+                             s.stall, s.kb / 1024.0,
+                             s.progress ? qPrintable(QStringLiteral("  dialog at %1 ms, %2 ms before it")
+                                                         .arg(s.dialogMs, 0, 'f', 1)
+                                                         .arg(s.before, 0, 'f', 1))
+                                        : "");
             } else {
                 std::fprintf(stderr, "%s\n", line.constData());
             }
@@ -1008,7 +1190,7 @@ struct Row {
     QString subject;
     QString baseline;
     double ratio = 0;    // the target ratio to the baseline; 0: none
-    double fixedMs = 0;  // fixed waits both sides make, outside the ratio
+    double fixedMs = 0;  // fixed waits both sides make, left out of their figures
     bool memory = false; // compares peak memory instead of time
 };
 
@@ -1017,22 +1199,120 @@ QString fmt(double v, int decimals = 1)
     return v < 0 ? QStringLiteral("-") : QString::number(v, 'f', decimals);
 }
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A figure over its samples: the median and the range.
+struct Spread {
+    double median = -1;
+    double min = -1;
+    double max = -1;
+    int count = 0;
+};
+
+Spread spread(const std::vector<double> &v)
+{
+    if (v.empty())
+        return {};
+    return {median(v), *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()), int(v.size())};
+}
+
+std::vector<double> times(const std::vector<Sample> &samples, double fixedMs)
+{
+    std::vector<double> v;
+    for (const Sample &s : samples)
+        v.push_back(s.step.ms < 0 ? -1 : std::max(0.0, s.step.ms - fixedMs));
+    return v;
+}
+
+std::vector<double> peaks(const std::vector<Sample> &samples)
+{
+    std::vector<double> v;
+    for (const Sample &s : samples)
+        v.push_back(s.step.kb / 1024.0);
+    return v;
+}
+
+double longestStall(const std::vector<Sample> &samples)
+{
+    double worst = -1;
+    for (const Sample &s : samples)
+        worst = std::max(worst, s.step.stall);
+    return worst;
+}
+
+QString range(const Spread &s)
+{
+    if (s.count == 0)
+        return QStringLiteral("-");
+    return fmt(s.min) + u'-' + fmt(s.max);
+}
+
+// The stall rule over every run of a step: no gap over the bound before a progress dialog reached
+// the screen, and once one had, it counted and offered Cancel.
+QString stallVerdict(const std::vector<Sample> &samples, int *failures)
+{
+    constexpr double bound = 250;
+    int failed = 0;
+    int dialogs = 0;
+    QString why;
+    double worstBefore = 0;
+    double worstAfter = 0;
+    for (const Sample &x : samples) {
+        const Step &s = x.step;
+        if (s.stall < 0)
+            return QStringLiteral("-");
+        dialogs += s.progress;
+        worstBefore = std::max(worstBefore, s.before);
+        worstAfter = std::max(worstAfter, s.after);
+        if (DialogWatch::passes(s.progress ? qint64(s.dialogMs * 1e6) : -1, s.counted, s.cancellable,
+                                qint64(s.before * 1e6), qint64(bound * 1e6)))
+            continue;
+        ++failed;
+        if (s.before > bound)
+            why = s.progress ? QStringLiteral("%1 ms before its dialog painted").arg(s.before, 0, 'f', 0)
+                             : QStringLiteral("%1 ms frozen, no dialog").arg(s.before, 0, 'f', 0);
+        else if (!s.counted)
+            why = QStringLiteral("its dialog never counted");
+        else
+            why = QStringLiteral("its dialog has no Cancel");
+    }
+    if (failed) {
+        ++*failures;
+        return QStringLiteral("FAIL %1/%2: %3").arg(failed).arg(samples.size()).arg(why);
+    }
+    if (dialogs)
+        return QStringLiteral("ok (dialog in %1/%2 runs; at worst %3 ms before it, then Cancel heard within %4 ms)")
+            .arg(dialogs)
+            .arg(samples.size())
+            .arg(worstBefore, 0, 'f', 0)
+            .arg(worstAfter, 0, 'f', 0);
+    return QStringLiteral("ok");
+}
+
 void printTable(const Figures &fig)
 {
     const auto has = [&](const QString &k) { return fig.steps.contains(k); };
+    const auto samples = [&](const QString &k) { return fig.steps.value(k); };
     const QString lists[] = {QStringLiteral("audio CDs"), QStringLiteral("artists"),  QStringLiteral("tracks"),
                              QStringLiteral("movies"),    QStringLiteral("data CDs"), QStringLiteral("data items")};
     std::vector<Row> rows;
-    rows.push_back({QStringLiteral("start-up to painted window"), QStringLiteral("startup"),
-                    QStringLiteral("base:startup"), 1.2, double(startupWaitMs)});
+    rows.push_back({QStringLiteral("start-up, less the 500 ms splash wait"), QStringLiteral("startup"),
+                    QStringLiteral("base:startup"), 1.1, double(startupWaitMs)});
     rows.push_back({QStringLiteral("start-up peak memory"), QStringLiteral("startup"), QStringLiteral("base:startup"),
-                    1.5, 0, true});
+                    1.3, 0, true});
     rows.push_back({QStringLiteral("splash first painted (exposed)"), QStringLiteral("splash-paint"), {}, 0});
     for (int i = 0; i < listCount; ++i) {
         rows.push_back({QStringLiteral("navigator: ") + lists[i], QStringLiteral("nav:%1").arg(i),
                         QStringLiteral("base:nav:%1").arg(i), 1.2});
         rows.push_back({QStringLiteral("  after another's write: ") + lists[i], QStringLiteral("nav-changed:%1").arg(i),
-                        QStringLiteral("base:nav:%1").arg(i), 1.2});
+                        QStringLiteral("base:nav-changed:%1").arg(i), 1.2});
     }
     for (auto it = fig.steps.begin(); it != fig.steps.end(); ++it)
         if (it.key().startsWith(QLatin1String("sort:"))) {
@@ -1054,12 +1334,25 @@ void printTable(const Figures &fig)
     rows.push_back({QStringLiteral("delete 10,000: until asked"), QStringLiteral("delete-ask"), {}, 0});
     rows.push_back({QStringLiteral("delete 10,000: No, refreshed"), QStringLiteral("delete"), {}, 0});
     rows.push_back({QStringLiteral("export HTML data items"), QStringLiteral("html"), QStringLiteral("base:html"), 0});
-    rows.push_back({QStringLiteral("export XLS data items"), QStringLiteral("xls"), QStringLiteral("base:xls"), 0});
+    rows.push_back({QStringLiteral("export XLS data items vs libxlsxwriter"), QStringLiteral("xls"),
+                    QStringLiteral("base:xls"), 2});
     rows.push_back({QStringLiteral("navigator back: audio CDs"), QStringLiteral("nav-again:0"),
-                    QStringLiteral("base:nav:0"), 1.2});
-    rows.push_back({QStringLiteral("print preview, page 1"), QStringLiteral("print"), {}, 0});
-    rows.push_back(
-        {QStringLiteral("navigator back: data CDs"), QStringLiteral("nav-again:4"), QStringLiteral("base:nav:4"), 1.2});
+                    QStringLiteral("base:nav-again:0"), 1.2});
+    rows.push_back({QStringLiteral("print preview: page 1 painted"), QStringLiteral("print"), {}, 0});
+    {
+        std::vector<double> counts;
+        for (const Sample &s : samples(QStringLiteral("print-pages")))
+            counts.push_back(s.step.ms);
+        const Spread pages = spread(counts);
+        const QString label = pages.count == 0 ? QStringLiteral("?")
+            : pages.min < 0                    ? QStringLiteral("never")
+            : pages.min == pages.max           ? QString::number(pages.min, 'f', 0)
+                                               : range(pages);
+        rows.push_back(
+            {QStringLiteral("print preview: %1 pages counted").arg(label), QStringLiteral("print-counted"), {}, 0});
+    }
+    rows.push_back({QStringLiteral("navigator back: data CDs"), QStringLiteral("nav-again:4"),
+                    QStringLiteral("base:nav-again:4"), 1.2});
     rows.push_back({QStringLiteral("data CD editor opens"), QStringLiteral("editor-open"), {}, 0});
     rows.push_back(
         {QStringLiteral("scan 10,000 entries"), QStringLiteral("scan10k"), QStringLiteral("base:scan10k"), 1.5});
@@ -1070,20 +1363,37 @@ void printTable(const Figures &fig)
     rows.push_back(
         {QStringLiteral("store 10,000-item data CD"), QStringLiteral("store"), QStringLiteral("base:store"), 1.3});
 
-    std::printf("\n%-36s %10s %9s %9s | %10s %9s %9s | %7s %8s %6s %s\n", "action", "ms", "stall", "peak+MB", "base ms",
-                "stall", "peak+MB", "ratio", "target", "time", "stall<=250ms");
+    const char *const layout = "%-40s %9s %-17s %8s %7s | %9s %-17s %8s %7s | %6s %-13s %7s %5s %s\n";
+    std::printf("\n");
+    std::printf(layout, "action", "median ms", "range", "stall", "peak MB", "base ms", "range", "stall", "peak MB",
+                "ratio", "per round", "target", "time", "stall<=250ms before a live dialog");
     int failures = 0;
+    int stallFailures = 0;
     for (const Row &r : rows) {
         if (!has(r.subject))
             continue;
-        const Step s = fig.steps.value(r.subject);
+        const std::vector<Sample> subject = samples(r.subject);
         const bool withBase = !r.baseline.isEmpty() && has(r.baseline);
-        const Step b = withBase ? fig.steps.value(r.baseline) : Step{};
-        QString ratio = QStringLiteral("-"), target = QStringLiteral("-"), verdict = QStringLiteral("-");
-        if (withBase) {
-            const double x
-                = r.memory ? double(s.kb) / std::max(1L, b.kb) : (s.ms - r.fixedMs) / std::max(0.1, b.ms - r.fixedMs);
+        const std::vector<Sample> base = withBase ? samples(r.baseline) : std::vector<Sample>{};
+        const Spread s = r.memory ? spread(peaks(subject)) : spread(times(subject, r.fixedMs));
+        const Spread b = r.memory ? spread(peaks(base)) : spread(times(base, r.fixedMs));
+        QString ratio = QStringLiteral("-"), perRound = QStringLiteral("-"), target = QStringLiteral("-"),
+                verdict = QStringLiteral("-");
+        if (withBase && s.median >= 0 && b.median >= 0) {
+            const double x = s.median / std::max(0.1, b.median);
             ratio = QString::number(x, 'f', 2) + u'x';
+            // Each round's samples against the same round's baseline: how far the ratio moved.
+            std::vector<double> ratios;
+            for (const Sample &one : subject)
+                for (const Sample &other : base)
+                    if (one.round == other.round && one.step.ms >= 0 && other.step.ms >= 0) {
+                        const double a = r.memory ? one.step.kb : std::max(0.0, one.step.ms - r.fixedMs);
+                        const double c = r.memory ? other.step.kb : std::max(0.0, other.step.ms - r.fixedMs);
+                        ratios.push_back(a / std::max(r.memory ? 1.0 : 0.1, c));
+                    }
+            if (!ratios.empty())
+                perRound = QString::number(*std::min_element(ratios.begin(), ratios.end()), 'f', 2) + u'-'
+                    + QString::number(*std::max_element(ratios.begin(), ratios.end()), 'f', 2) + u'x';
             if (r.ratio > 0) {
                 target = QStringLiteral("<=") + QString::number(r.ratio) + u'x';
                 verdict = x <= r.ratio ? QStringLiteral("ok") : QStringLiteral("FAIL");
@@ -1094,73 +1404,94 @@ void printTable(const Figures &fig)
             = has(QStringLiteral("cut:") + r.subject) || (withBase && has(QStringLiteral("cut:") + r.baseline));
         if (cut && verdict == QLatin1String("ok"))
             verdict = QStringLiteral("cut");
-        QString stall = QStringLiteral("-");
-        if (r.subject == QLatin1String("startup"))
-            stall = QStringLiteral("(blocks by design)");
-        else if (s.stall >= 0 && !r.memory)
-            stall = s.stall <= 250 ? QStringLiteral("ok")
-                : s.progress       ? QStringLiteral("ok (progress up)")
-                                   : QStringLiteral("FAIL");
         if (r.memory) {
-            std::printf("%-36s %10s %9s %9.1f | %10s %9s %9.1f | %7s %8s %6s %s\n", qPrintable(r.label), "", "",
-                        s.kb / 1024.0, "", "", b.kb / 1024.0, qPrintable(ratio), qPrintable(target),
+            std::printf(layout, qPrintable(r.label), "", "", "", qPrintable(fmt(s.median)), "", "", "",
+                        qPrintable(fmt(b.median)), qPrintable(ratio), qPrintable(perRound), qPrintable(target),
                         qPrintable(verdict), "");
             continue;
         }
-        std::printf("%-36s %10s %9s %9.1f | %10s %9s %9s | %7s %8s %6s %s\n", qPrintable(r.label),
-                    qPrintable((has(QStringLiteral("cut:") + r.subject) ? QStringLiteral(">=") : QString())
-                               + (s.ms < 0 ? QStringLiteral("never") : fmt(s.ms))),
-                    qPrintable(fmt(s.stall)), s.kb / 1024.0, qPrintable(withBase ? fmt(b.ms) : QStringLiteral("-")),
-                    qPrintable(withBase ? fmt(b.stall) : QStringLiteral("-")),
-                    qPrintable(withBase ? QString::number(b.kb / 1024.0, 'f', 1) : QStringLiteral("-")),
-                    qPrintable(ratio), qPrintable(target), qPrintable(verdict), qPrintable(stall));
+        QString stall = QStringLiteral("-");
+        if (r.subject == QLatin1String("startup"))
+            stall = QStringLiteral("(blocks by design)");
+        else if (r.subject != QLatin1String("splash-paint"))
+            stall = stallVerdict(subject, &stallFailures);
+        const QString ms = (has(QStringLiteral("cut:") + r.subject) ? QStringLiteral(">=") : QString())
+            + (s.min < 0 ? QStringLiteral("never") : fmt(s.median));
+        std::vector<double> peak = peaks(subject);
+        std::vector<double> basePeak = peaks(base);
+        std::printf(layout, qPrintable(r.label), qPrintable(ms), qPrintable(range(s)),
+                    qPrintable(fmt(longestStall(subject))), qPrintable(fmt(median(peak))),
+                    qPrintable(withBase ? fmt(b.median) : QStringLiteral("-")),
+                    qPrintable(withBase ? range(b) : QStringLiteral("-")),
+                    qPrintable(withBase ? fmt(longestStall(base)) : QStringLiteral("-")),
+                    qPrintable(withBase ? fmt(median(basePeak)) : QStringLiteral("-")), qPrintable(ratio),
+                    qPrintable(perRound), qPrintable(target), qPrintable(verdict), qPrintable(stall));
     }
     if (has(QStringLiteral("cpu-after"))) {
-        const double cpu = fig.steps.value(QStringLiteral("cpu-after")).ms;
-        std::printf("%-36s %10.1f %9s %9s | %10s %9s %9s | %7s %8s %6s\n", "CPU ms in the 3 s after usable", cpu, "",
-                    "", qPrintable(fmt(fig.steps.value(QStringLiteral("base:cpu-after"), Step{}).ms)), "", "", "-",
-                    "<=1000ms", cpu <= 1000 ? "ok" : "FAIL");
-        failures += cpu > 1000;
+        const Spread cpu = spread(times(samples(QStringLiteral("cpu-after")), 0));
+        const Spread base = spread(times(samples(QStringLiteral("base:cpu-after")), 0));
+        std::printf(layout, "CPU ms in the 3 s after usable", qPrintable(fmt(cpu.median)), qPrintable(range(cpu)), "",
+                    "", qPrintable(fmt(base.median)), qPrintable(range(base)), "", "", "-", "-", "<=1000ms",
+                    cpu.median <= 1000 ? "ok" : "FAIL", "");
+        failures += cpu.median > 1000;
     }
-    std::printf(
-        "\nstart-up ratio and limit leave out the fixed wait of %d ms both sides make; peak+MB is the growth of "
-        "VmHWM over a step (absolute VmHWM for start-up).\n'>=' marks a step cut at its limit "
-        "(DADUDU_E2E_CUT_S, default 90 s): a lower bound.\n%d time or memory targets missed.\n",
-        startupWaitMs, failures);
+    std::printf("\n%d rounds: each runs the real program's idle start-up, the lean program, then the real program's "
+                "chain, each in a fresh process. Times are medians with their range (min-max) over the runs; a ratio "
+                "is of the medians, and 'per round' its range over each round's pairs. stall is the longest gap of "
+                "the event loop over all runs.\nStart-up figures leave out the fixed %d ms splash wait both programs "
+                "make; peak MB is the growth of VmHWM over a step (absolute VmHWM for start-up).\n'>=' marks a step "
+                "cut at its limit (DADUDU_E2E_CUT_S, default 90 s): a lower bound.\n%d time or memory targets "
+                "missed; %d steps over the stall bound.\n",
+                fig.round, startupWaitMs, failures, stallFailures);
 }
 
-int runParent(const QString &folder, QStringList phases)
+// A fresh copy of the catalogue, so each phase starts from the same file whatever the last one wrote.
+bool freshCopy(const QString &source, const QString &work)
+{
+    QDir(work).removeRecursively();
+    QDir().mkpath(work);
+    if (!QFile::copy(source, work + QStringLiteral("/dadudu.mdb"))) {
+        std::fprintf(stderr, "cannot copy the catalogue to %s\n", qPrintable(work));
+        return false;
+    }
+    return true;
+}
+
+int runParent(const QString &folder, const QStringList &phases)
 {
     const QString source = QDir(folder).filePath(QStringLiteral("dadudu.mdb"));
     if (!QFile::exists(source)) {
         std::fprintf(stderr, "no catalogue at %s\n", qPrintable(source));
         return 2;
     }
-    if (phases.isEmpty())
-        phases = {QStringLiteral("lean"), QStringLiteral("idle"), QStringLiteral("chain")};
-    // A copy, so the steps that write leave the generated catalogue as it was.
     const QString work = QDir(folder).filePath(QStringLiteral("e2e-work"));
-    QDir(work).removeRecursively();
-    QDir().mkpath(work);
-    if (!QFile::copy(source, work + QStringLiteral("/dadudu.mdb"))) {
-        std::fprintf(stderr, "cannot copy the catalogue to %s\n", qPrintable(work));
-        return 2;
-    }
     const QString scan10k = QDir(folder).filePath(QStringLiteral("scan10k"));
     const QString scan100k = QDir(folder).filePath(QStringLiteral("scan100k"));
-    if (phases.contains(QLatin1String("chain"))) {
+    const auto wanted = [&](const char *phase) { return phases.isEmpty() || phases.contains(QLatin1String(phase)); };
+    if (wanted("chain")) {
         makeScanFolder(scan10k, 10000);
         makeScanFolder(scan100k, 100000);
     }
+    const int rounds = std::max(
+        1, qEnvironmentVariableIsSet("DADUDU_E2E_ROUNDS") ? qEnvironmentVariableIntValue("DADUDU_E2E_ROUNDS") : 5);
     Figures figures;
-    for (const QString &phase : phases) {
-        std::fprintf(stderr, "phase %s\n", qPrintable(phase));
-        if (phase == QLatin1String("lean"))
-            runChild({QStringLiteral("--lean"), work}, figures);
-        else if (phase == QLatin1String("idle"))
-            runChild({QStringLiteral("--subject-idle"), work}, figures);
-        else if (phase == QLatin1String("chain"))
-            runChild({QStringLiteral("--subject-chain"), work, scan10k, scan100k}, figures);
+    // The lean program between the real one's two start-ups, round after round, so a machine that
+    // grows busier or quieter over the run weighs on both sides alike.
+    for (int round = 1; round <= rounds; ++round) {
+        figures.round = round;
+        for (const char *phase : {"idle", "lean", "chain"}) {
+            if (!wanted(phase))
+                continue;
+            std::fprintf(stderr, "round %d of %d, phase %s\n", round, rounds, phase);
+            if (!freshCopy(source, work))
+                return 2;
+            if (qstrcmp(phase, "lean") == 0)
+                runChild({QStringLiteral("--lean"), work}, figures);
+            else if (qstrcmp(phase, "idle") == 0)
+                runChild({QStringLiteral("--subject-idle"), work}, figures);
+            else
+                runChild({QStringLiteral("--subject-chain"), work, scan10k, scan100k}, figures);
+        }
     }
     printTable(figures);
     QDir(work).removeRecursively();
