@@ -13,6 +13,7 @@
 //         a cold click on each text column (ICU ranks, a stable reorder, the view told and painted);
 //   idle  the real start-up, then the CPU the program spends in the 3 s after it is usable;
 //   chain the real start-up, then every step back to back, then the in-process baselines.
+#include "GroupingSteps.h"
 #include "app/AppModules.h"
 #include "app/DaduduApplication.h"
 #include "app/MainWindow.h"
@@ -808,6 +809,15 @@ int runSubject(int argc, char **argv, const QString &folder, bool chain, const Q
                 step(QStringLiteral("ungroup"), [&] { grid->setGroupColumns({}); });
             }
             if (i == MainWindow::DataItems) {
+                runGroupingSteps(
+                    *grid, *menu("selectAllAct"), QStringLiteral("CD_TITLE"), QStringLiteral("DATA_LABEL"), 5,
+                    [&](const std::function<void()> &action) {
+                        const Step s = measure(meter, action, settle);
+                        return GroupingFigure{s.ms, s.stall, s.kb, s.progress};
+                    },
+                    [&](const QString &key, const GroupingFigure &f) {
+                        report(key, Step{f.ms, f.stall, f.kb, f.progress});
+                    });
                 step(QStringLiteral("select-10k"), [&] {
                     std::vector<int> rows(size_t(std::min(10000, grid->rows()->rowCount())));
                     for (size_t r = 0; r < rows.size(); ++r)
@@ -1050,6 +1060,8 @@ void printTable(const Figures &fig)
     rows.push_back({QStringLiteral("tracks: select all grouped"), QStringLiteral("selectall-grouped"),
                     QStringLiteral("selectall-flat"), 2});
     rows.push_back({QStringLiteral("tracks: ungroup"), QStringLiteral("ungroup"), {}, 0});
+    for (const GroupingRow &g : groupingRows())
+        rows.push_back({g.label, g.subject, g.baseline, g.ratio});
     rows.push_back({QStringLiteral("data items: select 10,000"), QStringLiteral("select-10k"), {}, 0});
     rows.push_back({QStringLiteral("delete 10,000: until asked"), QStringLiteral("delete-ask"), {}, 0});
     rows.push_back({QStringLiteral("delete 10,000: No, refreshed"), QStringLiteral("delete"), {}, 0});

@@ -24,6 +24,43 @@ void GridSelectionModel::selectInBulk(std::vector<bool> bySourceRow)
     emit selectionChanged(QItemSelection(), QItemSelection());
 }
 
+bool GridSelectionModel::isRowSelected(const QModelIndex &index) const
+{
+    return index.isValid() && (isFlagged(m_grid->sourceRowOf(index)) || isSelected(index));
+}
+
+void GridSelectionModel::select(const QItemSelection &selection, QItemSelectionModel::SelectionFlags command)
+{
+    if (m_flagged == 0) {
+        QItemSelectionModel::select(selection, command);
+        return;
+    }
+    if (command.testFlag(QItemSelectionModel::Clear)) {
+        dropFlags();
+        QItemSelectionModel::select(selection, command);
+        emit selectionChanged(QItemSelection(), QItemSelection());
+        return;
+    }
+    if (!(command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))) {
+        QItemSelectionModel::select(selection, command);
+        return;
+    }
+    QItemSelection taken;
+    QItemSelection rest;
+    if (!unflag(selection, &taken, &rest)) {
+        QItemSelectionModel::select(selection, command);
+        return;
+    }
+    if (command.testFlag(QItemSelectionModel::Toggle)) {
+        // A flagged row was selected: toggled, it goes off, also where a range holds it as well.
+        QItemSelectionModel::select(taken, QItemSelectionModel::Deselect);
+        QItemSelectionModel::select(rest, command);
+    } else {
+        QItemSelectionModel::select(selection, command);
+    }
+    emit selectionChanged(QItemSelection(), QItemSelection());
+}
+
 // Rows inside one parent lie at consecutive grid positions, so a range's flagged rows are found by
 // walking its positions once.
 bool GridSelectionModel::unflag(const QItemSelection &selection, QItemSelection *taken, QItemSelection *rest)
@@ -121,43 +158,6 @@ QItemSelectionModel::SelectionFlags GridView::selectionCommand(const QModelIndex
         command |= QItemSelectionModel::Deselect;
     }
     return command;
-}
-
-bool GridSelectionModel::isRowSelected(const QModelIndex &index) const
-{
-    return index.isValid() && (isFlagged(m_grid->sourceRowOf(index)) || isSelected(index));
-}
-
-void GridSelectionModel::select(const QItemSelection &selection, QItemSelectionModel::SelectionFlags command)
-{
-    if (m_flagged == 0) {
-        QItemSelectionModel::select(selection, command);
-        return;
-    }
-    if (command.testFlag(QItemSelectionModel::Clear)) {
-        dropFlags();
-        QItemSelectionModel::select(selection, command);
-        emit selectionChanged(QItemSelection(), QItemSelection());
-        return;
-    }
-    if (!(command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))) {
-        QItemSelectionModel::select(selection, command);
-        return;
-    }
-    QItemSelection taken;
-    QItemSelection rest;
-    if (!unflag(selection, &taken, &rest)) {
-        QItemSelectionModel::select(selection, command);
-        return;
-    }
-    if (command.testFlag(QItemSelectionModel::Toggle)) {
-        // A flagged row was selected: toggled, it goes off, also where a range holds it as well.
-        QItemSelectionModel::select(taken, QItemSelectionModel::Deselect);
-        QItemSelectionModel::select(rest, command);
-    } else {
-        QItemSelectionModel::select(selection, command);
-    }
-    emit selectionChanged(QItemSelection(), QItemSelection());
 }
 
 void GridView::selectAll()
