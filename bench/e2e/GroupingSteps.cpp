@@ -22,16 +22,31 @@ int columnOf(const DxGrid &grid, const QString &field)
 
 } // namespace
 
-void runGroupingSteps(DxGrid &grid, QAction &selectAll, const QString &firstField, const QString &secondField,
-                      int rounds, const GroupingMeasure &measure, const GroupingReport &report)
+void runGroupingSteps(DxGrid &grid, QAction &selectAll, const QString &list, const QString &firstField,
+                      const QStringList &secondFields, int rounds, const GroupingMeasure &measure,
+                      const GroupingReport &report)
 {
     const int first = columnOf(grid, firstField);
-    const int second = columnOf(grid, secondField);
-    if (first < 0 || second < 0) {
-        std::fprintf(stderr, "grouping steps: the list has no %s or %s column\n", qPrintable(firstField),
-                     qPrintable(secondField));
-        return;
+    int second = -1;
+    for (const QString &field : secondFields) {
+        const int column = columnOf(grid, field);
+        if (first < 0 || column < 0)
+            continue;
+        grid.setGroupColumns({first, column});
+        const bool taken = grid.groupColumns().size() == 2;
+        grid.setGroupColumns({});
+        if (taken) {
+            second = column;
+            std::fprintf(stderr, "grouping %s by %s then %s\n", qPrintable(list), qPrintable(firstField),
+                         qPrintable(field));
+            break;
+        }
+        std::fprintf(stderr, "grouping %s by %s then %s: refused by the grid\n", qPrintable(list),
+                     qPrintable(firstField), qPrintable(field));
     }
+    if (first < 0 || second < 0)
+        return;
+    const QString prefix = QStringLiteral("group:") + list + u':';
     const auto idle = [&] {
         grid.setGroupColumns({});
         grid.selectRows({});
@@ -40,21 +55,21 @@ void runGroupingSteps(DxGrid &grid, QAction &selectAll, const QString &firstFiel
     std::vector<QString> keys;
     std::map<QString, std::vector<GroupingFigure>> samples;
     const auto step = [&](const QString &key, const std::function<void()> &action) {
-        if (std::find(keys.begin(), keys.end(), key) == keys.end())
-            keys.push_back(key);
-        samples[key].push_back(measure(action));
+        if (std::find(keys.begin(), keys.end(), prefix + key) == keys.end())
+            keys.push_back(prefix + key);
+        samples[prefix + key].push_back(measure(action));
     };
     for (int round = 0; round < rounds; ++round) {
         idle();
-        step(QStringLiteral("group:selectall-flat"), [&] { selectAll.trigger(); });
+        step(QStringLiteral("selectall-flat"), [&] { selectAll.trigger(); });
         grid.selectRows({});
         QCoreApplication::processEvents();
-        step(QStringLiteral("group:level1"), [&] { grid.groupBy(first); });
-        step(QStringLiteral("group:level2"), [&] { grid.groupBy(second); });
-        step(QStringLiteral("group:selectall"), [&] { selectAll.trigger(); });
-        step(QStringLiteral("group:collapse-all"), [&] { grid.setAllGroupsExpanded(false); });
-        step(QStringLiteral("group:expand-all"), [&] { grid.setAllGroupsExpanded(true); });
-        step(QStringLiteral("group:ungroup"), [&] { grid.setGroupColumns({}); });
+        step(QStringLiteral("level1"), [&] { grid.groupBy(first); });
+        step(QStringLiteral("level2"), [&] { grid.groupBy(second); });
+        step(QStringLiteral("selectall"), [&] { selectAll.trigger(); });
+        step(QStringLiteral("collapse-all"), [&] { grid.setAllGroupsExpanded(false); });
+        step(QStringLiteral("expand-all"), [&] { grid.setAllGroupsExpanded(true); });
+        step(QStringLiteral("ungroup"), [&] { grid.setGroupColumns({}); });
     }
     idle();
 
@@ -77,16 +92,17 @@ void runGroupingSteps(DxGrid &grid, QAction &selectAll, const QString &firstFiel
     }
 }
 
-std::vector<GroupingRow> groupingRows()
+std::vector<GroupingRow> groupingRows(const QString &list, const QString &caption)
 {
+    const QString p = QStringLiteral("group:") + list + u':';
     return {
-        {QStringLiteral("data items: select all flat"), QStringLiteral("group:selectall-flat"), {}, 0},
-        {QStringLiteral("data items: group by CD title"), QStringLiteral("group:level1"), {}, 0},
-        {QStringLiteral("  then by item name"), QStringLiteral("group:level2"), QStringLiteral("group:level1"), 2},
-        {QStringLiteral("  select all, two levels"), QStringLiteral("group:selectall"),
-         QStringLiteral("group:selectall-flat"), 2},
-        {QStringLiteral("  close every group"), QStringLiteral("group:collapse-all"), {}, 0},
-        {QStringLiteral("  open every group"), QStringLiteral("group:expand-all"), {}, 0},
-        {QStringLiteral("  ungroup"), QStringLiteral("group:ungroup"), {}, 0},
+        {caption + QStringLiteral(": select all flat"), p + QStringLiteral("selectall-flat"), {}, 0},
+        {QStringLiteral("  first level"), p + QStringLiteral("level1"), {}, 0},
+        {QStringLiteral("  second level, vs first"), p + QStringLiteral("level2"), p + QStringLiteral("level1"), 2},
+        {QStringLiteral("  select all, two levels, vs flat"), p + QStringLiteral("selectall"),
+         p + QStringLiteral("selectall-flat"), 2},
+        {QStringLiteral("  close every group"), p + QStringLiteral("collapse-all"), {}, 0},
+        {QStringLiteral("  open every group"), p + QStringLiteral("expand-all"), {}, 0},
+        {QStringLiteral("  ungroup"), p + QStringLiteral("ungroup"), {}, 0},
     };
 }

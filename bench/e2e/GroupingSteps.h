@@ -5,6 +5,7 @@
 // opening every group. Each step runs a few rounds; the figure kept is the median.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -24,8 +25,11 @@ using GroupingMeasure = std::function<GroupingFigure(const std::function<void()>
 using GroupingReport = std::function<void(const QString &key, const GroupingFigure &median)>;
 
 // The grid's list ends flat with nothing selected. `selectAll` is the window's own command, as Ctrl+A.
-void runGroupingSteps(DxGrid &grid, QAction &selectAll, const QString &firstField, const QString &secondField,
-                      int rounds, const GroupingMeasure &measure, const GroupingReport &report);
+// The second level is the first of `secondFields` the grid takes: it refuses a grouping that would
+// leave no column in the header. Figures are reported as "group:<list>:<step>".
+void runGroupingSteps(DxGrid &grid, QAction &selectAll, const QString &list, const QString &firstField,
+                      const QStringList &secondFields, int rounds, const GroupingMeasure &measure,
+                      const GroupingReport &report);
 
 struct GroupingRow {
     QString label;
@@ -33,5 +37,5 @@ struct GroupingRow {
     QString baseline;
     double ratio = 0;
 };
-// The table's lines for those steps.
-std::vector<GroupingRow> groupingRows();
+// The table's lines for those steps on one list; `caption` names the list and its two levels.
+std::vector<GroupingRow> groupingRows(const QString &list, const QString &caption);
