@@ -17,6 +17,7 @@
 //   chain the real start-up, then every step back to back, then the in-process baselines.
 //   The phases run in rounds (DADUDU_E2E_ROUNDS, 5 unless told): idle, lean, chain, each round on
 //   a fresh copy of the catalogue; the table gives each figure's median and range over the rounds.
+#include "GroupingSteps.h"
 #include "app/AppModules.h"
 #include "app/DaduduApplication.h"
 #include "app/MainWindow.h"
@@ -933,6 +934,20 @@ int runSubject(int argc, char **argv, const QString &folder, bool chain, const Q
         };
         const auto menu = [&](const char *name) { return m.gridMenu->findChild<QAction *>(QLatin1String(name)); };
 
+        // Data items by CD title then item name, as a user groups them; the grid keeps a column in the
+        // header, so where it refuses that, by CD title then identifier: a group per row.
+        const auto groupingSteps = [&](DxGrid &grid) {
+            runGroupingSteps(
+                grid, *menu("selectAllAct"), QStringLiteral("items"), QStringLiteral("CD_TITLE"),
+                {QStringLiteral("DATA_LABEL"), QStringLiteral("DATA_ID")}, 5,
+                [&](const std::function<void()> &action) {
+                    const Step s = measure(meter, action, settle);
+                    return GroupingFigure{s.ms, s.stall, s.kb, s.progress};
+                },
+                [&](const QString &key, const GroupingFigure &f) {
+                    report(key, Step{f.ms, f.stall, f.kb, f.progress});
+                });
+        };
         for (int i = 0; i < MainWindow::ListCount; ++i) {
             step(QStringLiteral("nav:%1").arg(i), [&] { m.navigator->setCurrentRow(i); });
             // Back to it after another program wrote to the catalogue: the list is read again.
@@ -967,6 +982,7 @@ int runSubject(int argc, char **argv, const QString &folder, bool chain, const Q
                 step(QStringLiteral("ungroup"), [&] { grid->setGroupColumns({}); });
             }
             if (i == MainWindow::DataItems) {
+                groupingSteps(*grid);
                 step(QStringLiteral("select-10k"), [&] {
                     std::vector<int> rows(size_t(std::min(10000, grid->rows()->rowCount())));
                     for (size_t r = 0; r < rows.size(); ++r)
@@ -1330,6 +1346,8 @@ void printTable(const Figures &fig)
     rows.push_back({QStringLiteral("tracks: select all grouped"), QStringLiteral("selectall-grouped"),
                     QStringLiteral("selectall-flat"), 2});
     rows.push_back({QStringLiteral("tracks: ungroup"), QStringLiteral("ungroup"), {}, 0});
+    for (const GroupingRow &g : groupingRows(QStringLiteral("items"), QStringLiteral("data items, 2 levels")))
+        rows.push_back({g.label, g.subject, g.baseline, g.ratio});
     rows.push_back({QStringLiteral("data items: select 10,000"), QStringLiteral("select-10k"), {}, 0});
     rows.push_back({QStringLiteral("delete 10,000: until asked"), QStringLiteral("delete-ask"), {}, 0});
     rows.push_back({QStringLiteral("delete 10,000: No, refreshed"), QStringLiteral("delete"), {}, 0});

@@ -338,7 +338,7 @@ int main(int argc, char **argv)
     const int flatCount = grid.selectedCount();
     out << "Ctrl+A flat + repaint (" << flatCount << " rows): " << flatAll.ms << " ms" << stallText(flatAll) << "\n";
     out.flush();
-    grid.view()->selectionModel()->clearSelection();
+    grid.selectRows({});
 
     const OnLoop group1 = onLoop([&] {
         grid.groupBy(2);

@@ -60,6 +60,10 @@ DxGrid::DxGrid(QWidget *parent)
 
     m_view->setHeader(m_header);
     m_view->setModel(m_model);
+    QItemSelectionModel *plain = m_view->selectionModel();
+    m_selection = new GridSelectionModel(m_model, m_view);
+    m_view->setSelectionModel(m_selection);
+    delete plain;
     m_view->setItemDelegate(m_delegate);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -253,7 +257,7 @@ void DxGrid::setAllGroupsExpanded(bool expanded)
     if (expanded)
         m_view->expandAll();
     else
-        m_view->collapseAll();
+        m_view->collapseTopLevel();
 }
 
 void DxGrid::beforeReset()
@@ -283,10 +287,16 @@ void DxGrid::afterReset()
     // A list read again whose ordering was stopped shows the catalogue's order, unsorted.
     m_header->setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
     m_view->setRootIsDecorated(!m_model->groupColumns().empty());
-    // Expanding now, while the view's layout is still pending, only records the wish.
-    for (int g = 0; g < m_model->groupCount(); ++g)
-        if (m_collapsed.isEmpty() || !m_collapsed.contains(m_model->groupPath(g)))
-            m_view->expand(m_model->groupIndex(g));
+    // Expanding now, while the view's layout is still pending, only records the wish; with every group
+    // open, the view records them all in the one pass that lays out their rows.
+    if (m_collapsed.isEmpty()) {
+        if (m_model->groupCount() > 0)
+            m_view->expandAll();
+    } else {
+        for (int g = 0; g < m_model->groupCount(); ++g)
+            if (!m_collapsed.contains(m_model->groupPath(g)))
+                m_view->expand(m_model->groupIndex(g));
+    }
     const bool restore = !m_savedSelection.empty();
     if (restore)
         applySelection(m_savedSelection);
@@ -346,15 +356,22 @@ std::vector<int> DxGrid::selectedRows() const
     if (m_selectedValid)
         return m_selected;
     std::vector<int> positions;
-    for (const QItemSelectionRange &range : m_view->selectionModel()->selection()) {
+    for (const QItemSelectionRange &range : m_selection->selection()) {
         const int base = m_model->positionOf(range.topLeft());
         if (base < 0)
             continue;
         for (int i = 0; i <= range.bottom() - range.top(); ++i)
             positions.push_back(base + i);
     }
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    const bool ranges = !positions.empty();
+    if (m_selection->hasFlagged())
+        for (int p = 0; p < m_model->rowTotal(); ++p)
+            if (m_selection->isFlagged(m_model->sourceRow(p)))
+                positions.push_back(p);
+    if (ranges) {
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    }
     m_selected.clear();
     m_selected.reserve(positions.size());
     for (int p : positions)
@@ -384,22 +401,7 @@ QString DxGrid::cellText(int row, int column) const
 
 void DxGrid::selectAll()
 {
-    QItemSelection selection;
-    const int last = m_model->columnCount() - 1;
-    for (const GridModel::Span &s : m_model->spans())
-        selection.append(
-            QItemSelectionRange(m_model->index(0, 0, s.parent), m_model->index(s.count - 1, last, s.parent)));
-    replaceSelection(selection);
-}
-
-void DxGrid::replaceSelection(const QItemSelection &selection)
-{
-    // Told to replace one selection by another, the selection model compares every old range with
-    // every new one; emptied first, it compares nothing.
-    QItemSelectionModel *model = m_view->selectionModel();
-    if (model->hasSelection())
-        model->clearSelection();
-    model->select(selection, QItemSelectionModel::Select);
+    applySelection(std::vector<bool>(size_t(m_model->rowTotal()), true));
 }
 
 void DxGrid::selectRows(const std::vector<int> &rows)
@@ -411,25 +413,9 @@ void DxGrid::selectRows(const std::vector<int> &rows)
     applySelection(wanted);
 }
 
-// One selection range per run of wanted rows inside one parent.
 void DxGrid::applySelection(const std::vector<bool> &bySourceRow)
 {
-    QItemSelection selection;
-    const int last = m_model->columnCount() - 1;
-    for (const GridModel::Span &s : m_model->spans()) {
-        int run = -1;
-        for (int i = 0; i <= s.count; ++i) {
-            const bool on = i < s.count && bySourceRow[size_t(m_model->sourceRow(s.first + i))];
-            if (on && run < 0)
-                run = i;
-            if (!on && run >= 0) {
-                selection.append(
-                    QItemSelectionRange(m_model->index(run, 0, s.parent), m_model->index(i - 1, last, s.parent)));
-                run = -1;
-            }
-        }
-    }
-    replaceSelection(selection);
+    m_selection->selectInBulk(bySourceRow);
 }
 
 QString DxGrid::selectionText() const

@@ -15,6 +15,7 @@
 class GridDelegate;
 class GridHeader;
 class GridModel;
+class GridSelectionModel;
 class GridView;
 class GroupPanel;
 class RowSource;
@@ -119,11 +120,11 @@ private:
     // how far it is and whether it still reads rows. False when the work answered false or was stopped.
     bool runWithProgress(const QString &title, const std::function<bool(const GridModel::Progress &)> &work,
                          const std::function<QString(int done, int total, bool reading)> &label, StaleRows stale) const;
-    void replaceSelection(const QItemSelection &selection);
 
     GridModel *m_model;
     GroupPanel *m_panel;
     GridView *m_view;
+    GridSelectionModel *m_selection = nullptr;
     GridHeader *m_header;
     GridDelegate *m_delegate;
     std::vector<int> m_weights; // relative column widths

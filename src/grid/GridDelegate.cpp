@@ -2,6 +2,7 @@
 
 #include "grid/GridColumn.h"
 #include "grid/GridModel.h"
+#include "grid/GridView.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -14,24 +15,28 @@ GridDelegate::GridDelegate(QHeaderView *header, QObject *parent)
 
 void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // The tree tells a cell selected by the selection's ranges alone; rows chosen in bulk are asked here.
+    QStyleOptionViewItem cell = option;
+    if (const auto *view = qobject_cast<const GridView *>(cell.widget); view && view->isRowSelected(index))
+        cell.state |= QStyle::State_Selected;
     const int kind = index.data(GridModel::KindRole).toInt();
     if (kind == GridColumn::Text) {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyledItemDelegate::paint(painter, cell, index);
     } else {
-        QStyleOptionViewItem opt = option;
+        QStyleOptionViewItem opt = cell;
         initStyleOption(&opt, index);
-        const QWidget *widget = option.widget;
+        const QWidget *widget = cell.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
         opt.text.clear();
         opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
-        const bool selected = option.state & QStyle::State_Selected;
-        const QColor ink = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        const bool selected = cell.state & QStyle::State_Selected;
+        const QColor ink = cell.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
         painter->save();
         if (kind == GridColumn::CheckBox) {
-            const int side = qMin(11, option.rect.height() - 2);
+            const int side = qMin(11, cell.rect.height() - 2);
             QRect box(0, 0, side, side);
-            box.moveCenter(option.rect.center());
+            box.moveCenter(cell.rect.center());
             painter->setPen(ink);
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(box.adjusted(0, 0, -1, -1));
@@ -46,16 +51,16 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
             }
         } else {
             painter->setPen(ink);
-            painter->setFont(option.font);
-            painter->drawText(option.rect.adjusted(Padding, 1, -Padding, -1),
+            painter->setFont(cell.font);
+            painter->drawText(cell.rect.adjusted(Padding, 1, -Padding, -1),
                               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, index.data(Qt::DisplayRole).toString());
         }
         painter->restore();
     }
     painter->save();
-    painter->setPen(option.palette.color(QPalette::Midlight).darker(110));
-    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->setPen(cell.palette.color(QPalette::Midlight).darker(110));
+    painter->drawLine(cell.rect.bottomLeft(), cell.rect.bottomRight());
+    painter->drawLine(cell.rect.topRight(), cell.rect.bottomRight());
     painter->restore();
 }
 

@@ -6,9 +6,159 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
+
+GridSelectionModel::GridSelectionModel(GridModel *model, QObject *parent)
+    : QItemSelectionModel(model, parent)
+    , m_grid(model)
+{ }
+
+void GridSelectionModel::selectInBulk(std::vector<bool> bySourceRow)
+{
+    QItemSelectionModel::select(QItemSelection(), QItemSelectionModel::Clear);
+    bySourceRow.resize(size_t(m_grid->rowTotal()), false);
+    m_flags = std::move(bySourceRow);
+    m_flagged = int(std::count(m_flags.begin(), m_flags.end(), true));
+    if (m_flagged == 0)
+        m_flags.clear();
+    emit selectionChanged(QItemSelection(), QItemSelection());
+}
+
+bool GridSelectionModel::isRowSelected(const QModelIndex &index) const
+{
+    return index.isValid() && (isFlagged(m_grid->sourceRowOf(index)) || isSelected(index));
+}
+
+void GridSelectionModel::select(const QItemSelection &selection, QItemSelectionModel::SelectionFlags command)
+{
+    if (m_flagged == 0) {
+        QItemSelectionModel::select(selection, command);
+        return;
+    }
+    if (command.testFlag(QItemSelectionModel::Clear)) {
+        dropFlags();
+        QItemSelectionModel::select(selection, command);
+        emit selectionChanged(QItemSelection(), QItemSelection());
+        return;
+    }
+    if (!(command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))) {
+        QItemSelectionModel::select(selection, command);
+        return;
+    }
+    QItemSelection taken;
+    QItemSelection rest;
+    if (!unflag(selection, &taken, &rest)) {
+        QItemSelectionModel::select(selection, command);
+        return;
+    }
+    if (command.testFlag(QItemSelectionModel::Toggle)) {
+        // A flagged row was selected: toggled, it goes off, also where a range holds it as well.
+        QItemSelectionModel::select(taken, QItemSelectionModel::Deselect);
+        QItemSelectionModel::select(rest, command);
+    } else {
+        QItemSelectionModel::select(selection, command);
+    }
+    emit selectionChanged(QItemSelection(), QItemSelection());
+}
+
+// Rows inside one parent lie at consecutive grid positions, so a range's flagged rows are found by
+// walking its positions once.
+bool GridSelectionModel::unflag(const QItemSelection &selection, QItemSelection *taken, QItemSelection *rest)
+{
+    const int last = m_grid->columnCount() - 1;
+    bool any = false;
+    for (const QItemSelectionRange &range : selection) {
+        const QModelIndex parent = range.parent();
+        const int base = m_grid->positionOf(m_grid->index(range.top(), 0, parent));
+        if (base < 0) {
+            rest->append(range);
+            continue;
+        }
+        int run = range.top();
+        bool runFlagged = false;
+        for (int row = range.top(); row <= range.bottom() + 1; ++row) {
+            bool flagged = false;
+            if (row <= range.bottom()) {
+                const int source = m_grid->sourceRow(base + row - range.top());
+                flagged = isFlagged(source);
+                if (flagged) {
+                    m_flags[size_t(source)] = false;
+                    --m_flagged;
+                    any = true;
+                }
+            }
+            if (row == range.top()) {
+                runFlagged = flagged;
+                continue;
+            }
+            if (row <= range.bottom() && flagged == runFlagged)
+                continue;
+            if (runFlagged)
+                taken->append(QItemSelectionRange(m_grid->index(run, 0, parent), m_grid->index(row - 1, last, parent)));
+            else
+                rest->append(QItemSelectionRange(m_grid->index(run, range.left(), parent),
+                                                 m_grid->index(row - 1, range.right(), parent)));
+            run = row;
+            runFlagged = flagged;
+        }
+    }
+    if (m_flagged == 0)
+        m_flags.clear();
+    return any;
+}
+
+void GridSelectionModel::dropFlags()
+{
+    m_flags.clear();
+    m_flagged = 0;
+}
+
+void GridSelectionModel::clear()
+{
+    dropFlags();
+    QItemSelectionModel::clear();
+}
+
+void GridSelectionModel::reset()
+{
+    dropFlags();
+    QItemSelectionModel::reset();
+}
+
 GridView::GridView(QWidget *parent)
     : QTreeView(parent)
 { }
+
+void GridView::collapseTopLevel()
+{
+    // With a layout pending, closing a group only forgets that it was open.
+    scheduleDelayedItemsLayout();
+    const int groups = model()->rowCount();
+    for (int row = 0; row < groups; ++row) {
+        const QModelIndex group = model()->index(row, 0);
+        if (model()->hasChildren(group))
+            collapse(group);
+    }
+    executeDelayedItemsLayout();
+}
+
+bool GridView::isRowSelected(const QModelIndex &index) const
+{
+    if (const auto *grid = qobject_cast<const GridSelectionModel *>(selectionModel()))
+        return grid->isRowSelected(index);
+    return selectionModel() && selectionModel()->isSelected(index);
+}
+
+QItemSelectionModel::SelectionFlags GridView::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    QItemSelectionModel::SelectionFlags command = QTreeView::selectionCommand(index, event);
+    // The view would pick Select or Deselect for a toggle by the ranges alone, blind to flagged rows.
+    if (command.testFlag(QItemSelectionModel::Toggle) && !selectionModel()->isSelected(index) && isRowSelected(index)) {
+        command &= ~QItemSelectionModel::Toggle;
+        command |= QItemSelectionModel::Deselect;
+    }
+    return command;
+}
 
 void GridView::selectAll()
 {
@@ -22,7 +172,9 @@ void GridView::selectionChanged(const QItemSelection &selected, const QItemSelec
     // of a grouped list that is quadratic, while repainting the visible rows costs the same for any.
     // Where rows differ in height, that search measures every row between the top of the view and
     // the range: a row selected again after a sort, far down a list of memos, cost a second.
-    if (!uniformRowHeights() || selected.size() + deselected.size() > 64) {
+    // Rows chosen in bulk are told with no ranges at all.
+    if (!uniformRowHeights() || selected.size() + deselected.size() > 64
+        || (selected.isEmpty() && deselected.isEmpty())) {
         viewport()->update();
         return;
     }
@@ -56,6 +208,10 @@ void GridView::mouseDoubleClickEvent(QMouseEvent *event)
 void GridView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (!index.data(GridModel::GroupRole).toBool()) {
+        // The tree paints a row's indentation selected by the ranges alone; the cells ask the delegate.
+        if (!selectionModel()->isSelected(index) && isRowSelected(index))
+            painter->fillRect(QRect(0, option.rect.y(), viewport()->width(), option.rect.height()),
+                              option.palette.color(QPalette::Highlight));
         QTreeView::drawRow(painter, option, index);
         return;
     }

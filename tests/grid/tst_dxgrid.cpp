@@ -219,20 +219,25 @@ private slots:
     {
         QTest::addColumn<bool>("group");
         QTest::addColumn<QString>("stop");
+        QTest::addColumn<bool>("grouped"); // already grouped by artist, one group closed: a second level
         for (const bool group : {false, true}) {
             const char *what = group ? "grouping" : "sort";
             QTest::newRow(qPrintable(QStringLiteral("%1 cancelled").arg(QLatin1String(what))))
-                << group << QStringLiteral("cancel");
+                << group << QStringLiteral("cancel") << false;
             QTest::newRow(qPrintable(QStringLiteral("%1 rows read again").arg(QLatin1String(what))))
-                << group << QStringLiteral("reread");
-            QTest::newRow(qPrintable(QStringLiteral("%1 to the end").arg(QLatin1String(what)))) << group << QString();
+                << group << QStringLiteral("reread") << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 to the end").arg(QLatin1String(what))))
+                << group << QString() << false;
         }
+        QTest::newRow("second grouping level cancelled") << true << QStringLiteral("cancel") << true;
+        QTest::newRow("second grouping level to the end") << true << QString() << true;
     }
 
     void coldSortOnTheProgressDialog()
     {
         QFETCH(bool, group);
         QFETCH(QString, stop);
+        QFETCH(bool, grouped);
         // Titles many of them alike, with accents and cases the collation orders apart from code points.
         const QStringList words
             = {QStringLiteral("île"), QStringLiteral("Ile"), QStringLiteral("zèbre"), QStringLiteral("Zebra"),
@@ -255,6 +260,13 @@ private slots:
                 out.push_back(model.sourceRow(p));
             return out;
         };
+        std::vector<int> groupsBefore;
+        if (grouped) {
+            groupsBefore = {GridFixture::Artist};
+            grid.setGroupColumns(groupsBefore);
+            grid.view()->collapse(grid.model()->groupIndex(1));
+        }
+        const int groupCountBefore = grid.model()->groupCount();
         const std::vector<int> before = order(*grid.model());
         // Rows picked here and there, the current one among them, to be found again however it ends.
         const std::vector<int> picked = {17, 4711, 12000, 19999};
@@ -271,8 +283,10 @@ private slots:
         GridModel reference;
         reference.setColumns(GridFixture::cdColumns(GridColumn::Ascending));
         reference.setRows(&rows);
+        std::vector<int> groupsAfter = groupsBefore;
+        groupsAfter.push_back(GridFixture::Title);
         if (group)
-            reference.setGroupColumns({GridFixture::Title});
+            reference.setGroupColumns(groupsAfter);
         else
             reference.sort(GridFixture::Title, Qt::DescendingOrder);
 
@@ -283,7 +297,7 @@ private slots:
                 rows.reset();
         });
         if (group)
-            grid.setGroupColumns({GridFixture::Title});
+            grid.setGroupColumns(groupsAfter);
         else
             grid.sortBy(GridFixture::Title, Qt::DescendingOrder);
 
@@ -295,9 +309,13 @@ private slots:
             QCOMPARE(grid.sortOrder(), Qt::AscendingOrder);
             QCOMPARE(grid.header()->sortIndicatorSection(), int(GridFixture::Artist));
             QCOMPARE(grid.header()->sortIndicatorOrder(), Qt::AscendingOrder);
-            QVERIFY(grid.groupColumns().empty());
-            QCOMPARE(grid.model()->groupCount(), 0);
+            QCOMPARE(grid.groupColumns(), groupsBefore);
+            QCOMPARE(grid.model()->groupCount(), groupCountBefore);
             QCOMPARE(order(*grid.model()), before);
+            if (grouped) {
+                QVERIFY(!grid.view()->isExpanded(grid.model()->groupIndex(1)));
+                QVERIFY(grid.view()->isExpanded(grid.model()->groupIndex(0)));
+            }
             if (stop == QLatin1String("cancel")) {
                 QCOMPARE(selectedSet(), picked);
                 QCOMPARE(grid.focusedRow(), 4711);
@@ -594,6 +612,112 @@ private slots:
         std::sort(chosen.begin(), chosen.end());
         QCOMPARE(chosen, (std::vector<int>{5, 7}));
         grid.view()->viewport()->removeEventFilter(&counter);
+    }
+
+    // Selecting all in a grouped list takes the rows a flat list takes, through any number of levels
+    // and closed groups, without a selection range per group; closing and opening every group keeps
+    // the selection, and clicks act on rows selected that way as on rows the user clicked.
+    void selectAllGroupedIsTheFlatSelection_data()
+    {
+        QTest::addColumn<QList<int>>("groups");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("flat") << QList<int>{} << false;
+        QTest::newRow("one level") << QList<int>{GridFixture::Title} << false;
+        QTest::newRow("two levels") << QList<int>{GridFixture::Title, GridFixture::Year} << false;
+        QTest::newRow("two levels, groups closed") << QList<int>{GridFixture::Title, GridFixture::Year} << true;
+    }
+
+    void selectAllGroupedIsTheFlatSelection()
+    {
+        QFETCH(QList<int>, groups);
+        QFETCH(bool, closed);
+        GridFixture f;
+        const int abba = f.addArtist(QStringLiteral("Abba"));
+        const int cure = f.addArtist(QStringLiteral("Cure"));
+        for (int i = 0; i < 3000; ++i)
+            f.addCd(QStringLiteral("Title %1").arg((i * 37) % 150), i % 2 ? abba : cure, QString::number(1990 + i % 3));
+        MemoryRows &rows = f.openCdList();
+        DxGrid grid;
+        grid.setColumns(GridFixture::cdColumns());
+        grid.setDefaultOrder({QStringLiteral("CD_LABEL")});
+        grid.setRows(&rows);
+        show(grid);
+        const auto ids = [&](std::vector<int> selected) {
+            std::vector<qlonglong> out;
+            for (int r : selected)
+                out.push_back(rows.value(r, GridFixture::Id).toLongLong());
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        grid.selectAll();
+        const std::vector<qlonglong> flat = ids(grid.selectedRows());
+        QCOMPARE(int(flat.size()), rows.rowCount());
+        grid.selectRows({});
+        QCOMPARE(grid.selectedCount(), 0);
+
+        grid.setGroupColumns(std::vector<int>(groups.begin(), groups.end()));
+        if (closed)
+            grid.setAllGroupsExpanded(false);
+        QTest::keyClick(grid.view(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(ids(grid.selectedRows()), flat);
+        std::vector<int> inOrder;
+        for (int p = 0; p < grid.model()->rowTotal(); ++p)
+            inOrder.push_back(grid.model()->sourceRow(p));
+        QCOMPARE(grid.selectedRows(), inOrder);
+        QVERIFY2(grid.view()->selectionModel()->selection().size() <= 1, "a selection range per group");
+
+        for (const bool expanded : {false, true, false, true}) {
+            grid.setAllGroupsExpanded(expanded);
+            QCOMPARE(grid.selectedRows(), inOrder);
+        }
+        if (groups.size() == 2) {
+            // Opening one group after closing them all shows its rows, not a column of closed groups.
+            grid.setAllGroupsExpanded(false);
+            const QModelIndex top = grid.model()->groupIndex(0);
+            grid.view()->expand(top);
+            QVERIFY(grid.view()->isExpanded(grid.model()->index(0, 0, top)));
+            grid.setAllGroupsExpanded(true);
+        }
+        std::vector<int> some;
+        for (int r = 0; r < rows.rowCount(); r += 7)
+            some.push_back(r);
+        grid.selectRows(some);
+        for (const bool expanded : {false, true}) {
+            grid.setAllGroupsExpanded(expanded);
+            std::vector<int> kept = grid.selectedRows();
+            std::sort(kept.begin(), kept.end());
+            QCOMPARE(kept, some);
+        }
+
+        // Ctrl+click takes one row out of a selection made all at once, and puts it back; the row looks
+        // selected either way, as its neighbours do, and unselected once taken out.
+        QTest::keyClick(grid.view(), Qt::Key_A, Qt::ControlModifier);
+        const int row = grid.model()->sourceRow(40);
+        const int neighbour = grid.model()->sourceRow(42);
+        // A cell of a column left in the header: grouped columns are not shown.
+        const auto point = [&](int r) {
+            const QModelIndex index = grid.model()->indexOfSourceRow(r, GridFixture::Artist);
+            grid.view()->scrollTo(index);
+            return grid.view()->visualRect(index).center();
+        };
+        const auto shade = [&](int r) {
+            const QPoint at(grid.view()->viewport()->width() - 6, point(r).y());
+            return grid.view()->viewport()->grab().toImage().pixel(at);
+        };
+        QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, Qt::ControlModifier, point(row));
+        QCOMPARE(grid.selectedCount(), rows.rowCount() - 1);
+        const std::vector<int> left = grid.selectedRows();
+        QVERIFY(std::find(left.begin(), left.end(), row) == left.end());
+        QVERIFY(shade(row) != shade(neighbour));
+        QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, Qt::ControlModifier, point(row));
+        QCOMPARE(grid.selectedRows(), inOrder);
+        // The focus, off both rows compared, moves with Ctrl alone, which leaves the selection.
+        QTest::keyClick(grid.view(), Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(grid.selectedRows(), inOrder);
+        QCOMPARE(shade(row), shade(neighbour));
+        QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {}, point(neighbour));
+        QCOMPARE(grid.selectedRows(), std::vector<int>{neighbour});
+        QVERIFY(shade(row) != shade(neighbour));
     }
 
     void groupPanelTakesHeadersAndGivesThemBack()
