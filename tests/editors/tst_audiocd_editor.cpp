@@ -508,6 +508,29 @@ void tst_AudioCDEditor::coverFiles()
     QCOMPARE(fileBytes(QDir(covers).filePath(QStringLiteral("8.jpg"))), other);
     QVERIFY(!QFile::exists(QDir(covers).filePath(QStringLiteral("7.jpg"))));
     QVERIFY(cat.messages.boxes.isEmpty());
+
+    // An update the engine refuses leaves the cover file as it was, and a new CD refused makes none.
+    cat.cat.failInsertWhen(QStringLiteral("TRACK"), QStringLiteral("TR_LABEL"), QStringLiteral("Doomed"));
+    const QString third = writeFile(m_dir.filePath(QStringLiteral("third.jpg")), jpegBytes(QSize(10, 10), Qt::green));
+    const QStringList before = QDir(covers).entryList(QDir::Files, QDir::Name);
+    for (const bool isNew : {false, true}) {
+        AudioCDEditor dialog(cat.cds, cat.artists, cat.messages, cat.dialogs);
+        dialog.setCoversFolder(covers);
+        if (isNew) {
+            dialog.prepareNew();
+            dialog.titleEdit->setText(QStringLiteral("Refused"));
+            dialog.newArtistEdit->setText(QStringLiteral("Nobody"));
+        } else {
+            QVERIFY(dialog.prepareEdit(8));
+        }
+        QVERIFY(dialog.loadCover(third));
+        dialog.trackEdit->setText(QStringLiteral("Doomed"));
+        dialog.addTrack();
+        dialog.saveButton->click();
+    }
+    QCOMPARE(cat.messages.boxes.size(), 2);
+    QCOMPARE(fileBytes(QDir(covers).filePath(QStringLiteral("8.jpg"))), other);
+    QCOMPARE(QDir(covers).entryList(QDir::Files, QDir::Name), before);
 }
 
 void tst_AudioCDEditor::coverThatCannotBeLoaded()
