@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/StepProgress.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -48,6 +50,14 @@ protected:
     // nothing was stored and the editor stays open with what was typed; after an error it stays open
     // too, usable again, and the error goes on to the caller.
     void storeAndClose(const std::function<bool()> &store);
+
+    // Runs a long step of a save (see runStep) on a thread of its own behind a progress dialog that
+    // counts `label`'s items (%1 of %2) and whose Cancel stops the step; the window's events are
+    // served meanwhile, and the editor's own controls wait under the window-modal dialog. Answers
+    // what the step answered, false once stopped.
+    bool runWithProgress(const QString &label, const std::function<bool(const StepProgress &)> &step);
+    // After this long a step shows its dialog; a short one never does.
+    static constexpr int ProgressDelayMs = 150;
 
     void closeEvent(QCloseEvent *event) override;
 

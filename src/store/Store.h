@@ -74,6 +74,12 @@ protected:
     void warn(const QString &failureMessage, const DbError &error);
     // Between two items of a long list (see setEventHook).
     void betweenItems();
+    // Stores each of `items` through `runner` (see runStep), counting them; stopped, raises a
+    // DbError of the cause Stopped, which write() rolls back without a warning. The runner may run
+    // it on another thread, which then has the connection to itself until it ends.
+    void eachItem(const QStringList &items, const StepRunner &runner,
+                  const std::function<void(const QString &)> &store);
+    static constexpr int ItemsBetweenCounts = 256;
 
     // Reads a list again and stands again on the row with the same key, else on the first; the read
     // runs through `runner`, and a stopped read leaves the list as it was.
