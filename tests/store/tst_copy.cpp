@@ -56,7 +56,7 @@ QStringList dump(TempCatalogue &cat)
 }
 
 // Numbers with gaps, a CD whose number was given and deleted since, NULLs, quotes, accents, line
-// breaks, a title that starts with a byte-order mark, and rows whose parent is missing: a track of no CD,
+// breaks, backslashes and a tab (which a stream of rows escapes), a title that starts with a byte-order mark, and rows whose parent is missing: a track of no CD,
 // a CD of no artist, an item of no data CD.
 void seed(TempCatalogue &cat)
 {
@@ -69,7 +69,8 @@ void seed(TempCatalogue &cat)
         "'Stray', 50);"
         "insert into MOVIE (MOV_ID, MOV_TITLE, MOV_TYPE) values (1, 'Alien', 'DVD'), (5, '\uFEFFMarked', 'DVD');"
         "insert into DATACD (CD_ID, CD_TITLE) values (6, 'Backup');"
-        "insert into DATA (DATA_ID, DATA_LABEL, CD_ID) values (12, 'docs', 6), (13, 'src', 6), (15, 'lost', 30);"));
+        "insert into DATA (DATA_ID, DATA_LABEL, CD_ID) values (12, 'docs', 6), (13, 'src', 6), (15, 'lost', 30),"
+        " (16, 'C:\\Backup\\new\tfolder\\N', 6);"));
     cat.exec(QStringLiteral("delete from CDAUDIO where CD_ID = 9"));
 }
 
@@ -156,7 +157,7 @@ void tst_Copy::copiesBothWays()
     QCOMPARE(r.code, 0);
     for (const char *line : {"ARTISTE: 2 copied, 1 made for rows that name a missing one",
                              "CDAUDIO: 3 copied, 1 made for rows that name a missing one", "TRACK: 3 copied\n",
-                             "DATACD: 1 copied, 1 made for rows that name a missing one", "DATA: 3 copied\n"})
+                             "DATACD: 1 copied, 1 made for rows that name a missing one", "DATA: 4 copied\n"})
         QVERIFY2(r.out.contains(QLatin1String(line)), qPrintable(r.out));
 
     // The copy read back by the target engine's own connection: every row, and the parents made.
