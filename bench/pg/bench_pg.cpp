@@ -11,7 +11,7 @@
 // The server's catalogue is left as it was: the stored CD is deleted again.
 //
 //   dadudu-bench-pg postgresql://user@127.0.0.1:port/dbname [catalogue-file] [--writes-only]
-//                   [--copy-into postgresql://user@127.0.0.1:port/scratch]
+//                   [--copy-into postgresql://user@127.0.0.1:port/scratch] [--copies-only]
 
 #include "support/LoudMessages.h"
 #include "support/StoresOnCatalogue.h"
@@ -261,6 +261,9 @@ bool compareCopies(const QString &server, const QString &file, const QString &sc
     QDir().mkpath(tables);
     Series toServer, toServerBase, fromServer, fromServerBase;
     const QString copied = dir.filePath(QStringLiteral("copy.mdb"));
+    // The scratch database gets the catalogue's tables before either side is timed.
+    if (!runTool(QStringLiteral(COPY_TOOL), {QStringLiteral("--force"), file, scratch}))
+        return false;
     for (int i = 0; i < Alternations; ++i) {
         fromServerBase.runs.push_back(timed([&] { return psqlCopy(server, tables, false); }));
         QFile::remove(copied);
@@ -282,6 +285,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool writesOnly = args.removeAll(QStringLiteral("--writes-only")) > 0;
+    const bool copiesOnly = args.removeAll(QStringLiteral("--copies-only")) > 0;
     QString scratch;
     if (const qsizetype at = args.indexOf(QStringLiteral("--copy-into")); at > 0 && at + 1 < args.size()) {
         scratch = args[at + 1];
@@ -293,9 +297,10 @@ int main(int argc, char **argv)
     }
     const QString server = args[1];
 
-    if (!writesOnly && !timeLists(server))
+    if (!writesOnly && !copiesOnly && !timeLists(server))
         return 1;
-    storeDataCD(server, "server");
+    if (!copiesOnly)
+        storeDataCD(server, "server");
     if (args.size() > 2) {
         QTemporaryDir dir;
         const QString copyPath = dir.filePath(QStringLiteral("dadudu.mdb"));
@@ -303,8 +308,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot copy %s\n", qPrintable(args[2]));
             return 1;
         }
-        storeDataCD(copyPath, "catalogue file");
-        if (!writesOnly)
+        if (!copiesOnly)
+            storeDataCD(copyPath, "catalogue file");
+        if (!writesOnly && !copiesOnly)
             compareStartUp(server, copyPath);
         if (!scratch.isEmpty())
             compareCopies(server, copyPath, scratch);

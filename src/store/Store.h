@@ -49,8 +49,8 @@ class Store : public QObject
 public:
     Store(CatalogueConnection &main, MessageService &messages, QObject *parent = nullptr);
 
-    // Runs between two inserts of a long list, inside its transaction, for a test to look at the
-    // catalogue then; none by default. The store serves no events of the windows' itself: whatever
+    // Runs between two inserts of a long list, inside its transaction and on the thread that stores
+    // the items, for a test to look at the catalogue then; none by default. The store serves no events of the windows' itself: whatever
     // they ran could reach the catalogue in the middle of the write.
     using EventHook = std::function<void()>;
     void setEventHook(EventHook hook) { m_eventHook = std::move(hook); }
