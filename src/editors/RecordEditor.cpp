@@ -1,6 +1,7 @@
 #include "editors/RecordEditor.h"
 
 #include "base/MessageService.h"
+#include "base/StepProgress.h"
 #include "base/WaitCursor.h"
 
 #include <QCloseEvent>
@@ -107,7 +108,8 @@ void RecordEditor::closeEvent(QCloseEvent *event)
 // The step only counts through its future; this thread waits in an event loop of its own and
 // touches nothing the step uses until the step has ended, so the catalogue's connection is used by
 // one thread at a time. A pool of its own: the step never waits behind other work of the program.
-bool RecordEditor::runWithProgress(const QString &label, const std::function<bool(const StepProgress &)> &step)
+bool RecordEditor::runWithProgress(const QString &label,
+                                   const std::function<bool(const std::function<bool(int, int, bool)> &)> &step)
 {
     bool result = false;
     std::exception_ptr failure;

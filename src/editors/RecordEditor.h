@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/StepProgress.h"
-
 #include <QDialog>
 
 #include <functional>
@@ -55,7 +53,9 @@ protected:
     // counts `label`'s items (%1 of %2) and whose Cancel stops the step; the window's events are
     // served meanwhile, and the editor's own controls wait under the window-modal dialog. Answers
     // what the step answered, false once stopped.
-    bool runWithProgress(const QString &label, const std::function<bool(const StepProgress &)> &step);
+    // (`step` takes a StepProgress, spelled out: the header sees only what the editors link publicly.)
+    bool runWithProgress(const QString &label,
+                         const std::function<bool(const std::function<bool(int, int, bool)> &)> &step);
     // After this long a step shows its dialog; a short one never does.
     static constexpr int ProgressDelayMs = 150;
 
