@@ -2,9 +2,10 @@
 // run (see README.md):
 //  - "Scan drive for items" on a root of 10,000 and of 100,000 entries, against a plain QDir listing
 //    plus one bulk insert of the names into a list of the same kind, both until the list is painted;
-//  - "&Save CD" of the 10,000 scanned items, against the sqlite3 C API committing each item at the
-//    same sync level and syncing once at the end.
-// Each figure: time, the longest stall of the event loop, the ratio to the baseline.
+//  - "&Save CD" of the 10,000 and of the 100,000 scanned items, against the sqlite3 C API committing
+//    each item at the same sync level and syncing once at the end.
+// Each figure: time, the longest stall of the event loop, the ratio to the baseline; the median of
+// five alternated rounds, their range, and the longest stall of all of them.
 //
 //   QT_QPA_PLATFORM=offscreen dadudu-bench-datacd [folder for the temporary files]
 
@@ -41,6 +42,7 @@ constexpr int Rounds = 5;
 constexpr double ScanRatioTarget = 1.5;
 constexpr double GrowthTarget = 12.0;
 constexpr double StoreRatioTarget = 1.3;
+constexpr double StallBoundMs = 250;
 
 struct Figure {
     double seconds = 0;
@@ -54,6 +56,27 @@ struct Measured {
         std::vector<Figure> r = runs;
         std::sort(r.begin(), r.end(), [](const Figure &a, const Figure &b) { return a.seconds < b.seconds; });
         return r[r.size() / 2];
+    }
+    double fastest() const
+    {
+        double f = 1e9;
+        for (const Figure &r : runs)
+            f = std::min(f, r.seconds);
+        return f;
+    }
+    double slowest() const
+    {
+        double s = 0;
+        for (const Figure &r : runs)
+            s = std::max(s, r.seconds);
+        return s;
+    }
+    double longestStallMs() const
+    {
+        double s = 0;
+        for (const Figure &r : runs)
+            s = std::max(s, r.stallMs);
+        return s;
     }
 };
 
@@ -132,14 +155,15 @@ Figure scanBaseline(const QString &root, int expected)
     return f;
 }
 
-Figure saveWithEditor(DataCDStore &data, LoudMessages &messages, const QString &root, int expected)
+Figure saveWithEditor(DataCDStore &data, LoudMessages &messages, const QString &root, int expected,
+                      const QString &title = QStringLiteral("Editor"))
 {
     DataCDEditor dialog(data, messages);
     dialog.prepareNew();
     dialog.fillDrives(root);
     showAndSettle(dialog);
     dialog.scanButton->click();
-    dialog.titleEdit->setText(QStringLiteral("Editor"));
+    dialog.titleEdit->setText(title);
     if (dialog.items().size() != expected)
         std::fprintf(stderr, "editor save: %lld items, %d expected\n", qlonglong(dialog.items().size()), expected);
     return measure([&] { dialog.saveButton->click(); });
@@ -205,6 +229,9 @@ void line(const char *what, const Measured &editor, const Measured &baseline, do
     const double ratio = e.seconds / b.seconds;
     std::printf("%-26s %9.3f %9.1f %11.3f %9.1f %7.2f  %s (target <= %.1f)\n", what, e.seconds, e.stallMs, b.seconds,
                 b.stallMs, ratio, ratio <= target ? "ok" : "OVER", target);
+    std::printf("%-26s range %.3f-%.3f s, baseline %.3f-%.3f s; longest stall of all runs %.1f ms%s\n", "",
+                editor.fastest(), editor.slowest(), baseline.fastest(), baseline.slowest(), editor.longestStallMs(),
+                editor.longestStallMs() <= StallBoundMs ? "" : " (OVER 250 ms)");
 }
 
 } // namespace
@@ -239,13 +266,13 @@ int main(int argc, char **argv)
     QDir(small).entryList();
     QDir(large).entryList();
 
-    Measured scanSmall, scanSmallBase, scanLarge, scanLargeBase, save, saveBase;
-    QStringList scanned;
-    {
+    Measured scanSmall, scanSmallBase, scanLarge, scanLargeBase, save, saveBase, saveLarge, saveLargeBase;
+    QStringList scanned, scannedLarge;
+    for (auto [root, into] : {std::pair{small, &scanned}, std::pair{large, &scannedLarge}}) {
         DataCDEditor dialog(data, messages);
-        dialog.fillDrives(small);
+        dialog.fillDrives(root);
         dialog.scanDrive();
-        scanned = dialog.items();
+        *into = dialog.items();
     }
     for (int round = 0; round < Rounds; ++round) {
         std::printf("round %d of %d...\n", round + 1, Rounds);
@@ -256,6 +283,12 @@ int main(int argc, char **argv)
         scanLarge.runs.push_back(scanWithEditor(data, messages, large, 100000));
         saveBase.runs.push_back(saveBaseline(catalogue, scanned));
         save.runs.push_back(saveWithEditor(data, messages, small, 10000));
+        // The baseline first in even rounds, second in odd ones: neither always finds the file warmer.
+        if (round % 2 == 0)
+            saveLargeBase.runs.push_back(saveBaseline(catalogue, scannedLarge));
+        saveLarge.runs.push_back(saveWithEditor(data, messages, large, 100000, QStringLiteral("Editor large")));
+        if (round % 2 == 1)
+            saveLargeBase.runs.push_back(saveBaseline(catalogue, scannedLarge));
     }
     const qint64 stored = count(catalogue,
                                 "select count(*) from DATA d join DATACD c on c.CD_ID = d.CD_ID"
@@ -268,6 +301,12 @@ int main(int argc, char **argv)
     line("scan 10,000 entries", scanSmall, scanSmallBase, ScanRatioTarget);
     line("scan 100,000 entries", scanLarge, scanLargeBase, ScanRatioTarget);
     line("save 10,000 items", save, saveBase, StoreRatioTarget);
+    line("save 100,000 items", saveLarge, saveLargeBase, StoreRatioTarget);
+    const qint64 storedLarge = count(catalogue,
+                                     "select count(*) from DATA d join DATACD c on c.CD_ID = d.CD_ID"
+                                     " where c.CD_TITLE = 'Editor large'");
+    if (storedLarge != qint64(Rounds) * 100000)
+        std::fprintf(stderr, "the editor stored %lld of the large items, %d expected\n", storedLarge, Rounds * 100000);
     const double growth = scanLarge.median().seconds / scanSmall.median().seconds;
     std::printf("scan growth 100,000 / 10,000: %.2fx  %s (target <= %.0fx)\n", growth,
                 growth <= GrowthTarget ? "ok" : "OVER", GrowthTarget);

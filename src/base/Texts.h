@@ -369,6 +369,8 @@ inline const QString PreviewClose = QStringLiteral("Close");
 inline const QString GridWritingRows = QStringLiteral("Writing row %1 of %2…");
 inline const QString GridReadingRows = QStringLiteral("Reading row %1 of %2…");
 inline const QString GridOrderingValues = QStringLiteral("Ordering value %1 of %2…");
+// A record editor's long save, as its progress dialog tells it.
+inline const QString StoringItems = QStringLiteral("Storing item %1 of %2…");
 // A spreadsheet's sheet named after a list without a title.
 inline const QString SheetWithoutTitle = QStringLiteral("Sheet");
 

@@ -292,8 +292,14 @@ void DataCDEditor::save(bool edited)
         return;
     const QString title = m_title.value(titleEdit->text());
     // A failed save keeps the dialog open with what was typed; the store has shown why.
+    // A disc of many thousand items takes seconds: it is stored off the window's thread, counted,
+    // and Cancel stores none of it and leaves the list as it is.
+    const StepRunner runner = [this](const std::function<bool(const StepProgress &)> &step) {
+        return runWithProgress(Texts::StoringItems, step);
+    };
     storeAndClose([&] {
-        return edited ? m_data.updateDataCD(EditedDataCDID, title, items()) : m_data.addDataCD(title, items());
+        return edited ? m_data.updateDataCD(EditedDataCDID, title, items(), runner)
+                      : m_data.addDataCD(title, items(), runner);
     });
 }
 

@@ -49,6 +49,16 @@ protected:
     // too, usable again, and the error goes on to the caller.
     void storeAndClose(const std::function<bool()> &store);
 
+    // Runs a long step of a save (see runStep) on a thread of its own behind a progress dialog that
+    // counts `label`'s items (%1 of %2) and whose Cancel stops the step; the window's events are
+    // served meanwhile, and the editor's own controls wait under the window-modal dialog. Answers
+    // what the step answered, false once stopped.
+    // (`step` takes a StepProgress, spelled out: the header sees only what the editors link publicly.)
+    bool runWithProgress(const QString &label,
+                         const std::function<bool(const std::function<bool(int, int, bool)> &)> &step);
+    // After this long a step shows its dialog; a short one never does.
+    static constexpr int ProgressDelayMs = 150;
+
     void closeEvent(QCloseEvent *event) override;
 
 private:

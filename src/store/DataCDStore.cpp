@@ -46,21 +46,19 @@ void DataCDStore::insertItem(int cdId, const QString &item)
     insertDataItemsQuery.exec();
 }
 
-WriteResult DataCDStore::addDataCD(const QString &title, const QStringList &items)
+WriteResult DataCDStore::addDataCD(const QString &title, const QStringList &items, const StepRunner &runner)
 {
     // One transaction with its items: a failure half-way leaves no data CD holding only some of them.
     return write(Texts::CDNotAdded, [&] {
         insertDataCDQuery.setParam(QStringLiteral("CD_TITLE"), title);
         insertDataCDQuery.exec();
         const int cdId = m_main.lastId();
-        for (const QString &item : items) {
-            insertItem(cdId, item);
-            betweenItems();
-        }
+        eachItem(items, runner, [&](const QString &item) { insertItem(cdId, item); });
     });
 }
 
-WriteResult DataCDStore::updateDataCD(int cdId, const QString &title, const QStringList &items)
+WriteResult DataCDStore::updateDataCD(int cdId, const QString &title, const QStringList &items,
+                                      const StepRunner &runner)
 {
     // One transaction for the title, the old items and the new ones: a failure half-way must not
     // leave the CD with its old items gone and only some new ones stored.
@@ -79,10 +77,7 @@ WriteResult DataCDStore::updateDataCD(int cdId, const QString &title, const QStr
         if (stored == items)
             return;
         deleteDataItemsQuery.exec();
-        for (const QString &item : items) {
-            insertItem(cdId, item);
-            betweenItems();
-        }
+        eachItem(items, runner, [&](const QString &item) { insertItem(cdId, item); });
     });
 }
 

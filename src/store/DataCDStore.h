@@ -25,10 +25,11 @@ public:
     // The data CD the list stands on, with its items; an id of -1 when there is none.
     DataCD current() const;
 
-    // Each all or nothing, one transaction.
-    WriteResult addDataCD(const QString &title, const QStringList &items);
+    // Each all or nothing, one transaction. The items are stored through `runner` (see runStep),
+    // which may stop them: nothing is stored then, and the result says Stopped without a warning.
+    WriteResult addDataCD(const QString &title, const QStringList &items, const StepRunner &runner = {});
     // Items that are already stored as they are keep their rows.
-    WriteResult updateDataCD(int cdId, const QString &title, const QStringList &items);
+    WriteResult updateDataCD(int cdId, const QString &title, const QStringList &items, const StepRunner &runner = {});
     WriteResult deleteDataCD(int cdId);
 
     DbQuery dataCDsQuery;

@@ -80,6 +80,11 @@ public:
 
     // One statement, no parameters, rows dropped.
     virtual void exec(const QString &sql) = 0;
+    // Every row of `cells` (a snapshot's cells, row by row, their texts in `text`) into `table`, a
+    // cell into the column of its place in `columns`; rows the engine takes one statement a row,
+    // or one stream where it can. Raises DbError, as the inserts would.
+    virtual void insertRows(const QString &table, const QStringList &columns, const std::vector<Cell> &cells,
+                            const QByteArray &text);
     // A statement as it is written, its parameters named ":NAME"; null for a statement of only white
     // space or a comment.
     virtual std::unique_ptr<Statement> prepare(const QString &sql, bool reused) = 0;
@@ -111,6 +116,10 @@ std::unique_ptr<Backend> makePostgresBackend();
 // through; a catalogue made before the schema refused NUL has no check of its own either, and a
 // server takes no NUL at all. Raises DbError naming the parameter.
 void refuseNul(const Param &param);
+
+// A cell's value as a parameter named `name`; a text as its characters are read elsewhere, so
+// bytes that are no UTF-8 become what a reader shows for them.
+Param cellParam(const QString &name, const Cell &cell, const QByteArray &text);
 
 // Runs a script of the server's own SQL in a session of its own, without asking for a catalogue
 // there; raises DbError with the server's text.

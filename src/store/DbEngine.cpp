@@ -1,5 +1,6 @@
 #include "store/DbEngine.h"
 
+#include <QLocale>
 #include <QStringDecoder>
 
 #include <cstring>
@@ -34,6 +35,53 @@ void refuseNul(const Param &p)
         throw DbError(
             QStringLiteral("The text for %1 holds a NUL character, which the catalogue does not store.").arg(p.name),
             DbError::Cause::NulInText, p.name);
+}
+
+Param cellParam(const QString &name, const Cell &cell, const QByteArray &text)
+{
+    Param p{name};
+    switch (cell.type) {
+    case Null:
+        p.isNull = true;
+        break;
+    case Integer:
+        p.number = cell.number;
+        break;
+    case Float: {
+        double d = 0;
+        std::memcpy(&d, &cell.number, sizeof d);
+        p.isText = true;
+        p.text = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        break;
+    }
+    default: {
+        p.isText = true;
+        const QByteArrayView bytes(text.constData() + cell.number, qsizetype(cell.length));
+        p.text = bytes.isValidUtf8() ? bytes.toByteArray() : storedText(bytes.data(), bytes.size()).toUtf8();
+    }
+    }
+    return p;
+}
+
+void Backend::insertRows(const QString &table, const QStringList &columns, const std::vector<Cell> &cells,
+                         const QByteArray &text)
+{
+    if (columns.isEmpty())
+        return;
+    QStringList places;
+    for (const QString &c : columns)
+        places << u':' + c;
+    const std::unique_ptr<Statement> insert
+        = prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                      .arg(table, columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", "))),
+                  true);
+    const size_t width = size_t(columns.size());
+    std::vector<Param> params(width);
+    for (size_t first = 0; first + width <= cells.size(); first += width) {
+        for (size_t c = 0; c < width; ++c)
+            params[c] = cellParam(columns[qsizetype(c)], cells[first + c], text);
+        insert->run(params, first > 0, nullptr);
+    }
 }
 
 } // namespace db
@@ -147,6 +195,12 @@ void DbConnection::rollbackTrans()
     m_inTransaction = false;
     if (m_backend)
         m_backend->exec(QStringLiteral("ROLLBACK"));
+}
+
+void DbConnection::insertAll(const QString &table, const DbQuery &rows)
+{
+    open();
+    m_backend->insertRows(table, rows.m_fieldNames, rows.m_cells, rows.m_text);
 }
 
 qint64 DbConnection::lastInsertId()

@@ -39,6 +39,8 @@ public:
         ServerSilent,
         // The file or database opened lacks a table of the catalogue's.
         NotACatalogue,
+        // The user stopped a long write; it was rolled back, and there is nothing to tell.
+        Stopped,
     };
 
     explicit DbError(const QString &text, bool lockBusy = false);
@@ -53,6 +55,8 @@ private:
     Cause m_cause = Cause::Other;
     QString m_subject;
 };
+
+class DbQuery;
 
 class DbConnection : public QObject
 {
@@ -108,6 +112,10 @@ public:
     void commitTrans();
     void rollbackTrans();
     bool inTransaction() const { return m_inTransaction; }
+
+    // Every row of `rows` into `table`, each field into the column of its name (see
+    // db::Backend::insertRows); within the transaction under way, if any.
+    void insertAll(const QString &table, const DbQuery &rows);
 
     // See db::Backend; each opens the connection when it is closed.
     qint64 lastInsertId();
@@ -204,6 +212,7 @@ public:
     int currentRow() const override { return eof() ? -1 : m_current; }
 
 private:
+    friend class DbConnection; // insertAll reads the snapshot as it is held
     void requireRow(const char *what) const;
     // Reads the rows into `rows`; false when `progress` stopped it.
     bool read(db::Rows &rows, const StepProgress &progress);

@@ -14,9 +14,11 @@
 
 #include <poll.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace db {
 namespace {
@@ -176,7 +178,9 @@ public:
                 check(m_conn, res);
                 m_prepared = true;
             }
-            if (rows) {
+            if (rows && count == 0 && isReading(m_sql)) {
+                res = copyOut(before, *rows);
+            } else if (rows) {
                 res = stream(count, values.data(), lengths.data(), before, *rows);
             } else if (!m_preparedName.isEmpty()) {
                 res.reset(PQexecPrepared(m_conn, m_preparedName.constData(), count, values.data(), lengths.data(),
@@ -236,6 +240,161 @@ private:
             last = std::move(res);
         }
         return last;
+    }
+
+    // A list without parameters comes as one COPY stream: a row a message, no result made per row.
+    // One by one (see stream), a long list's rows cost twice what the file's engine takes. The
+    // columns' names and types come from the statement described first, as the stream carries none;
+    // stopping works as in stream.
+    Result copyOut(PGTransactionStatusType before, Rows &out)
+    {
+        out.names.clear();
+        out.cells.clear();
+        out.text.clear();
+        out.count = 0;
+        out.stopped = false;
+        Result described(PQprepare(m_conn, "", m_sql.constData(), 0, nullptr));
+        if (failed(described))
+            return described;
+        described.reset(PQdescribePrepared(m_conn, ""));
+        if (failed(described))
+            return described;
+        const std::vector<quint8> types = columns(described.get(), out);
+        QByteArray body = m_sql.trimmed();
+        while (body.endsWith(';'))
+            body = body.chopped(1).trimmed();
+        if (!PQsendQuery(m_conn, "COPY (" + body + ") TO STDOUT"))
+            return Result();
+        Result last;
+        QByteArray scratch;
+        while (Result res{PQgetResult(m_conn)}) {
+            if (PQresultStatus(res.get()) != PGRES_COPY_OUT) {
+                last = std::move(res);
+                continue;
+            }
+            char *line = nullptr;
+            for (int length; (length = PQgetCopyData(m_conn, &line, 0)) > 0;) {
+                const auto freeLine = qScopeGuard([line] { PQfreemem(line); });
+                if (out.stopped)
+                    continue;
+                appendCopyLine(line, length, types, out, scratch);
+                if (out.checkpoint && out.count % Rows::CheckpointRows == 0 && !out.checkpoint(out.count)) {
+                    out.stopped = true;
+                    if (before == PQTRANS_IDLE)
+                        cancel();
+                }
+            }
+        }
+        return last;
+    }
+
+    // A field of COPY's text form as the value's own text: the escapes COPY adds taken out.
+    static void unescapeCopy(const char *from, const char *to, QByteArray &into)
+    {
+        while (from < to) {
+            const char *slash = static_cast<const char *>(std::memchr(from, '\\', size_t(to - from)));
+            if (!slash) {
+                into.append(from, to - from);
+                return;
+            }
+            into.append(from, slash - from);
+            from = slash + 1;
+            if (from == to)
+                return;
+            const char c = *from++;
+            switch (c) {
+            case 'b':
+                into.append('\b');
+                break;
+            case 'f':
+                into.append('\f');
+                break;
+            case 'n':
+                into.append('\n');
+                break;
+            case 'r':
+                into.append('\r');
+                break;
+            case 't':
+                into.append('\t');
+                break;
+            case 'v':
+                into.append('\v');
+                break;
+            case 'x':
+            case 'X': {
+                int value = 0;
+                int digits = 0;
+                for (; digits < 2 && from < to && std::isxdigit(static_cast<unsigned char>(*from)); ++digits, ++from)
+                    value = value * 16 + QChar::fromLatin1(*from).digitValue();
+                if (digits == 0)
+                    into.append(c);
+                else
+                    into.append(char(value));
+                break;
+            }
+            default:
+                if (c >= '0' && c <= '7') {
+                    int value = c - '0';
+                    for (int digits = 1; digits < 3 && from < to && *from >= '0' && *from <= '7'; ++digits, ++from)
+                        value = value * 8 + (*from - '0');
+                    into.append(char(value));
+                } else {
+                    into.append(c);
+                }
+            }
+        }
+    }
+
+    // One line of COPY's text form at the end of `out`: tab-separated, \N for NULL.
+    static void appendCopyLine(const char *line, int length, const std::vector<quint8> &types, Rows &out,
+                               QByteArray &scratch)
+    {
+        const char *p = line;
+        const char *end = line + length;
+        if (end > p && end[-1] == '\n')
+            --end;
+        for (size_t c = 0; c < types.size(); ++c) {
+            const char *stop = p < end ? static_cast<const char *>(std::memchr(p, '\t', size_t(end - p))) : nullptr;
+            // The line is NUL-terminated, so a number's parse stops at the tab or the line's end.
+            if (!stop)
+                stop = end;
+            Cell cell{0, 0, Null};
+            // Past the line's end: a field the line lacks.
+            const bool null = p > end || (stop - p == 2 && p[0] == '\\' && p[1] == 'N');
+            if (!null) {
+                cell.type = types[c];
+                switch (cell.type) {
+                case Integer:
+                    cell.number = p[0] == 't' ? 1 : p[0] == 'f' ? 0 : std::strtoll(p, nullptr, 10);
+                    break;
+                case Float: {
+                    const double d = std::strtod(p, nullptr);
+                    std::memcpy(&cell.number, &d, sizeof d);
+                    break;
+                }
+                case Blob: {
+                    scratch.clear();
+                    unescapeCopy(p, stop, scratch);
+                    size_t bytes = 0;
+                    unsigned char *value
+                        = PQunescapeBytea(reinterpret_cast<const unsigned char *>(scratch.constData()), &bytes);
+                    cell.number = out.text.size();
+                    cell.length = quint32(bytes);
+                    out.text.append(reinterpret_cast<const char *>(value), qsizetype(bytes));
+                    PQfreemem(value);
+                    break;
+                }
+                default:
+                    cell.number = out.text.size();
+                    unescapeCopy(p, stop, out.text);
+                    cell.length = quint32(out.text.size() - cell.number);
+                }
+            }
+            out.cells.push_back(cell);
+            p = stop + 1;
+        }
+        ++out.count;
     }
 
     void cancel()
@@ -470,6 +629,104 @@ public:
         if (failed(res))
             lostUnder(before, word == "COMMIT", false);
         check(m_conn, res);
+    }
+
+    // One COPY stream instead of a round trip a row: a row a line of COPY's text form.
+    void insertRows(const QString &table, const QStringList &columns, const std::vector<Cell> &cells,
+                    const QByteArray &text) override
+    {
+        const size_t width = size_t(columns.size());
+        if (width == 0 || cells.size() < width)
+            return;
+        beforeStatement();
+        const PGTransactionStatusType before = PQtransactionStatus(m_conn);
+        const QByteArray sql
+            = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
+        const Result started(PQexec(m_conn, sql.constData()));
+        if (PQresultStatus(started.get()) != PGRES_COPY_IN) {
+            if (failed(started))
+                lostUnder(before, false, false);
+            check(m_conn, started);
+            throw DbError(QStringLiteral("The server did not take the rows of %1.").arg(table));
+        }
+        constexpr qsizetype ChunkBytes = 1 << 20;
+        QByteArray chunk;
+        chunk.reserve(ChunkBytes + 4096);
+        std::optional<DbError> refusal;
+        const auto send = [&] {
+            if (chunk.isEmpty())
+                return;
+            if (PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) != 1) {
+                lostUnder(before, false, false);
+                throw DbError(trimmedText(PQerrorMessage(m_conn)));
+            }
+            chunk.clear();
+        };
+        for (size_t first = 0; first + width <= cells.size() && !refusal; first += width) {
+            for (size_t c = 0; c < width; ++c) {
+                if (c > 0)
+                    chunk.append('\t');
+                const Cell &cell = cells[first + c];
+                if (cell.type == Null) {
+                    chunk.append("\\N", 2);
+                } else if (cell.type == Integer) {
+                    chunk.append(QByteArray::number(cell.number));
+                } else if (cell.type == Blob) {
+                    chunk.append("\\\\x", 3);
+                    chunk.append(QByteArray(text.constData() + cell.number, qsizetype(cell.length)).toHex());
+                } else {
+                    const Param p = cellParam(columns[qsizetype(c)], cell, text);
+                    if (p.text.contains('\0')) {
+                        try {
+                            refuseNul(p);
+                        } catch (const DbError &e) {
+                            refusal = e;
+                        }
+                        break;
+                    }
+                    appendCopyEscaped(p.text, chunk);
+                }
+            }
+            chunk.append('\n');
+            if (chunk.size() >= ChunkBytes)
+                send();
+        }
+        if (!refusal)
+            send();
+        // Ended with a message, the stream stores nothing of what it sent.
+        if (PQputCopyEnd(m_conn, refusal ? "a text holds a NUL character" : nullptr) != 1) {
+            lostUnder(before, false, false);
+            throw DbError(trimmedText(PQerrorMessage(m_conn)));
+        }
+        Result last;
+        while (Result res{PQgetResult(m_conn)})
+            last = std::move(res);
+        if (refusal)
+            throw *refusal;
+        if (failed(last))
+            lostUnder(before, false, false);
+        check(m_conn, last);
+    }
+
+    static void appendCopyEscaped(const QByteArray &value, QByteArray &into)
+    {
+        const char *p = value.constData();
+        const char *end = p + value.size();
+        const char *run = p;
+        for (; p < end; ++p) {
+            const char c = *p;
+            const char *escaped = c == '\\' ? "\\\\"
+                : c == '\n'                 ? "\\n"
+                : c == '\r'                 ? "\\r"
+                : c == '\t'                 ? "\\t"
+                                            : nullptr;
+            if (!escaped)
+                continue;
+            into.append(run, p - run);
+            into.append(escaped, 2);
+            run = p + 1;
+        }
+        into.append(run, end - run);
     }
 
     std::unique_ptr<Statement> prepare(const QString &sql, bool reused) override

@@ -45,6 +45,7 @@ QString usersReason(const DbError &error, const QString &parentGone)
     case DbError::Cause::ServerSilent:
         return Texts::ReasonServerSilent.arg(error.subject());
     case DbError::Cause::NotACatalogue: // the message that opens the catalogue says it
+    case DbError::Cause::Stopped:
     case DbError::Cause::Other:
         break;
     }
@@ -132,6 +133,10 @@ WriteResult Store::write(const QString &failureMessage, const std::function<void
             return WriteResult(failure ? *failure : DbError(QString(), true));
         }
     }
+    if (failure && failure->cause() == DbError::Cause::Stopped) {
+        qCInfo(lcStore).noquote() << failureMessage << "- stopped by the user";
+        return WriteResult(*failure);
+    }
     if (failure) {
         qCWarning(lcStore).noquote() << failureMessage << "-" << failure->text();
         warn(failureMessage, *failure);
@@ -144,6 +149,23 @@ void Store::betweenItems()
 {
     if (m_eventHook)
         m_eventHook();
+}
+
+void Store::eachItem(const QStringList &items, const StepRunner &runner,
+                     const std::function<void(const QString &)> &store)
+{
+    const int total = int(items.size());
+    const bool done = runStep(runner, [&](const StepProgress &progress) {
+        for (int i = 0; i < total; ++i) {
+            if (i % ItemsBetweenCounts == 0 && !progress(i, total, false))
+                return false;
+            store(items[i]);
+            betweenItems();
+        }
+        return progress(total, total, false);
+    });
+    if (!done)
+        throw DbError(QString(), DbError::Cause::Stopped);
 }
 
 void Store::reopenKeepingRow(DbQuery &list, const QString &keyField, const StepRunner &runner)

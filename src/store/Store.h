@@ -49,8 +49,8 @@ class Store : public QObject
 public:
     Store(CatalogueConnection &main, MessageService &messages, QObject *parent = nullptr);
 
-    // Runs between two inserts of a long list, inside its transaction, for a test to look at the
-    // catalogue then; none by default. The store serves no events of the windows' itself: whatever
+    // Runs between two inserts of a long list, inside its transaction and on the thread that stores
+    // the items, for a test to look at the catalogue then; none by default. The store serves no events of the windows' itself: whatever
     // they ran could reach the catalogue in the middle of the write.
     using EventHook = std::function<void()>;
     void setEventHook(EventHook hook) { m_eventHook = std::move(hook); }
@@ -74,6 +74,12 @@ protected:
     void warn(const QString &failureMessage, const DbError &error);
     // Between two items of a long list (see setEventHook).
     void betweenItems();
+    // Stores each of `items` through `runner` (see runStep), counting them; stopped, raises a
+    // DbError of the cause Stopped, which write() rolls back without a warning. The runner may run
+    // it on another thread, which then has the connection to itself until it ends.
+    void eachItem(const QStringList &items, const StepRunner &runner,
+                  const std::function<void(const QString &)> &store);
+    static constexpr int ItemsBetweenCounts = 256;
 
     // Reads a list again and stands again on the row with the same key, else on the first; the read
     // runs through `runner`, and a stopped read leaves the list as it was.

@@ -162,19 +162,8 @@ int main(int argc, char **argv)
             const QString table = QString::fromLatin1(t.name);
             DbQuery rows(source, {QStringLiteral("select * from %1 order by %2").arg(table, QLatin1String(t.key))});
             rows.open();
-            QStringList columns, params;
-            for (int c = 0; c < rows.fieldCount(); ++c) {
-                columns << rows.fieldName(c);
-                params << u':' + rows.fieldName(c);
-            }
-            DbQuery insert(target,
-                           {QStringLiteral("insert into %1 (%2) values (%3)")
-                                .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")))});
-            for (int r = 0; r < rows.rowCount(); ++r) {
-                for (int c = 0; c < rows.fieldCount(); ++c)
-                    insert.setParam(columns[c], rows.value(r, c));
-                insert.exec();
-            }
+            // A server takes them as one stream, not a round trip a row.
+            target.insertAll(table, rows);
             // After the table's own rows, so a made parent never takes a number a row holds.
             // The highest number the table's identifiers ever reached, deleted rows included: a cover
             // is named after its CD's number, so no number may be given again after the copy either.

@@ -14,13 +14,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -68,6 +72,8 @@ private slots:
     void cancelledScanStoresNothing();
     void noDrive();
     void saveKeepsButtonsDisabled();
+    void cancelledSaveStoresNothing_data();
+    void cancelledSaveStoresNothing();
     void addNewFromTheDataWindows_data();
     void addNewFromTheDataWindows();
 
@@ -573,23 +579,34 @@ void tst_DataCDEditor::saveKeepsButtonsDisabled()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     addItems(dialog, {QStringLiteral("img2.jpg"), QStringLiteral("img3.jpg")});
 
-    // The store serves events between two items: nothing may close the dialog or save twice then.
+    // The window's events are served while the items are stored: nothing may close the dialog or
+    // save twice then. Each item takes a moment, so the events come in the middle of the save.
+    std::atomic<int> items = 0;
+    cat.data.setEventHook([&items] {
+        ++items;
+        QThread::msleep(100);
+    });
     int calls = 0;
     bool allDisabled = true;
-    cat.data.setEventHook([&] {
+    QTimer during;
+    during.setInterval(5);
+    connect(&during, &QTimer::timeout, &dialog, [&] {
+        if (items == 0 || !dialog.busy())
+            return;
         ++calls;
-        allDisabled = allDisabled && dialog.busy() && !dialog.cancelButton->isEnabled()
-            && !dialog.saveButton->isEnabled() && QApplication::overrideCursor()
-            && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        allDisabled = allDisabled && !dialog.cancelButton->isEnabled() && !dialog.saveButton->isEnabled()
+            && QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         dialog.cancelButton->click();
         dialog.reject();
         dialog.close();
         dialog.saveEditedDataCD();
         QVERIFY(dialog.isVisible());
     });
+    during.start();
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     QSignalSpy rejected(&dialog, &QDialog::rejected);
     dialog.saveButton->click();
+    during.stop();
 
     QVERIFY(calls > 0);
     QVERIFY(allDisabled);
@@ -599,6 +616,81 @@ void tst_DataCDEditor::saveKeepsButtonsDisabled()
     QCOMPARE(cat.dataCDRows(),
              (QStringList{QStringLiteral("Backup 2003|docs,mail.pst,notes.txt"),
                           QStringLiteral("Photos|img1.jpg,img2.jpg,img3.jpg")}));
+}
+
+void tst_DataCDEditor::cancelledSaveStoresNothing_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("a new data CD") << false;
+    QTest::newRow("a data CD edited") << true;
+}
+
+// A long save counts its items in a progress dialog whose Cancel stores none of them, and leaves
+// the editor open with its list as it was.
+void tst_DataCDEditor::cancelledSaveStoresNothing()
+{
+    QFETCH(bool, edited);
+    EditorCatalogue cat(TwoDataCDs);
+    DataCDEditor dialog(cat.data, cat.messages);
+    if (edited)
+        QVERIFY(dialog.prepareEdit(7));
+    else
+        dialog.prepareNew();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.titleEdit->setText(QStringLiteral("Many items"));
+    QStringList many;
+    for (int i = 0; i < 5000; ++i)
+        many << QStringLiteral("file %1.dat").arg(i);
+    dialog.itemList->appendAll(QIcon(), many);
+    const QStringList shown = dialog.items();
+    const QStringList before = cat.dataCDRows();
+
+    // Each item takes a moment, so the save lasts until it is cancelled.
+    std::atomic<int> stored = 0;
+    cat.data.setEventHook([&stored] {
+        ++stored;
+        QThread::msleep(1);
+    });
+    bool came = false;
+    QString counted;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, &dialog, [&] {
+        const auto found = dialog.findChildren<QProgressDialog *>();
+        if (found.isEmpty() || !found.first()->isVisible() || found.first()->value() <= 0 || came)
+            return;
+        came = true;
+        counted = found.first()->labelText();
+        auto *cancel = found.first()->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        cancel->click();
+    });
+    watch.start();
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    dialog.saveButton->click();
+    watch.stop();
+
+    QVERIFY2(came, "no progress dialog came");
+    const QRegularExpressionMatch count
+        = QRegularExpression(QStringLiteral("^Storing item (\\d+) of %1…$").arg(shown.size())).match(counted);
+    QVERIFY2(count.hasMatch() && count.captured(1).toInt() > 0, qPrintable(counted));
+    QVERIFY(stored < shown.size());
+    QCOMPARE(accepted.size(), 0);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.busy());
+    QVERIFY(dialog.saveButton->isEnabled() && dialog.cancelButton->isEnabled());
+    QCOMPARE(dialog.titleEdit->text(), QStringLiteral("Many items"));
+    QCOMPARE(dialog.items(), shown);
+    QVERIFY2(cat.messages.boxes.isEmpty(), qPrintable(cat.messages.boxes.value(0).text));
+    QVERIFY(!cat.main.connection.inTransaction());
+    QCOMPARE(cat.dataCDRows(), before);
+
+    // The connection is free again: the same save, not cancelled, stores it all.
+    cat.data.setEventHook({});
+    dialog.saveButton->click();
+    QCOMPARE(accepted.size(), 1);
+    QCOMPARE(cat.cat.count(QStringLiteral("DATA"), QStringLiteral("DATA_LABEL like 'file %'")), qint64(many.size()));
 }
 
 void tst_DataCDEditor::addNewFromTheDataWindows_data()

@@ -15,6 +15,10 @@
 #include <QTest>
 #include <QUrl>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace {
 
 struct Run {
@@ -52,7 +56,7 @@ QStringList dump(TempCatalogue &cat)
 }
 
 // Numbers with gaps, a CD whose number was given and deleted since, NULLs, quotes, accents, line
-// breaks, a title that starts with a byte-order mark, and rows whose parent is missing: a track of no CD,
+// breaks, backslashes and a tab (which a stream of rows escapes), a title that starts with a byte-order mark, and rows whose parent is missing: a track of no CD,
 // a CD of no artist, an item of no data CD.
 void seed(TempCatalogue &cat)
 {
@@ -65,7 +69,8 @@ void seed(TempCatalogue &cat)
         "'Stray', 50);"
         "insert into MOVIE (MOV_ID, MOV_TITLE, MOV_TYPE) values (1, 'Alien', 'DVD'), (5, '\uFEFFMarked', 'DVD');"
         "insert into DATACD (CD_ID, CD_TITLE) values (6, 'Backup');"
-        "insert into DATA (DATA_ID, DATA_LABEL, CD_ID) values (12, 'docs', 6), (13, 'src', 6), (15, 'lost', 30);"));
+        "insert into DATA (DATA_ID, DATA_LABEL, CD_ID) values (12, 'docs', 6), (13, 'src', 6), (15, 'lost', 30),"
+        " (16, 'C:\\Backup\\new\tfolder\\N', 6);"));
     cat.exec(QStringLiteral("delete from CDAUDIO where CD_ID = 9"));
 }
 
@@ -152,7 +157,7 @@ void tst_Copy::copiesBothWays()
     QCOMPARE(r.code, 0);
     for (const char *line : {"ARTISTE: 2 copied, 1 made for rows that name a missing one",
                              "CDAUDIO: 3 copied, 1 made for rows that name a missing one", "TRACK: 3 copied\n",
-                             "DATACD: 1 copied, 1 made for rows that name a missing one", "DATA: 3 copied\n"})
+                             "DATACD: 1 copied, 1 made for rows that name a missing one", "DATA: 4 copied\n"})
         QVERIFY2(r.out.contains(QLatin1String(line)), qPrintable(r.out));
 
     // The copy read back by the target engine's own connection: every row, and the parents made.
@@ -237,17 +242,65 @@ void tst_Copy::roundTripKeepsEveryRowAndCover()
 void tst_Copy::failureLeavesTheTargetAsItWas_data()
 {
     QTest::addColumn<bool>("toServer");
-    QTest::newRow("into a server database") << true;
-    QTest::newRow("into a new file") << false;
+    QTest::addColumn<QString>("how"); // "refused", "killed" half-way, "file size limit" reached half-way
+    QTest::newRow("into a server database") << true << "refused";
+    QTest::newRow("into a new file") << false << "refused";
+    QTest::newRow("into a server database holding records, the copy killed half-way") << true << "killed";
+    QTest::newRow("into a file holding records, its size limit reached half-way") << false << "file size limit";
 }
 
-// One transaction: an insert the target refuses half-way stores nothing at all.
+// One transaction: an insert the target refuses half-way stores nothing at all, and a copy ended
+// half-way from outside leaves the target as it was.
 void tst_Copy::failureLeavesTheTargetAsItWas()
 {
     QFETCH(bool, toServer);
+    QFETCH(QString, how);
     TempCatalogue source(toServer ? db::Engine::SQLite : db::Engine::PostgreSQL);
     seed(source);
     QTemporaryDir dir;
+    if (how != QLatin1String("refused")) {
+        // Enough items that the copy takes a while on the last table.
+        source.exec(QStringLiteral("insert into DATA (DATA_ID, DATA_LABEL, CD_ID) select 100 + i, 'item ' || i || "
+                                   "' of a disc with a fairly long name', 6 from (%1) n")
+                        .arg(toServer ? QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s "
+                                                       "where i < 300000) select i from s")
+                                      : QStringLiteral("select generate_series(1, 300000) as i")));
+        TempCatalogue target(toServer ? db::Engine::PostgreSQL : db::Engine::SQLite);
+        target.exec(QStringLiteral("insert into DATACD (CD_ID, CD_TITLE) values (1, 'Kept');"
+                                   "insert into DATA (DATA_ID, DATA_LABEL, CD_ID) values (1, 'kept item', 1)"));
+        const QStringList before = dump(target);
+        QProcess p;
+        if (!toServer) {
+            const qint64 limit = QFileInfo(target.path()).size() + (2 << 20);
+            p.setChildProcessModifier([limit] {
+                // The write past the limit fails as a full disk would, rather than ending the program.
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit size{rlim_t(limit), rlim_t(limit)};
+                setrlimit(RLIMIT_FSIZE, &size);
+            });
+        }
+        p.start(QStringLiteral(DADUDU_COPY), {QStringLiteral("--force"), source.path(), target.path()});
+        QVERIFY(p.waitForStarted());
+        if (toServer) {
+            // Killed while the server takes the items: rows of every earlier table are sent by then.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                target.scalar(QStringLiteral("select count(*) from pg_stat_activity where state = 'active' and "
+                                             "query ilike 'COPY DATA%'"))
+                        .toInt()
+                    > 0,
+                60000);
+            p.kill();
+        }
+        QVERIFY(p.waitForFinished(120000));
+        if (!toServer) {
+            QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p.exitCode(), 1);
+            QVERIFY2(QString::fromUtf8(p.readAllStandardError()).contains(target.path()),
+                     "the failure names the catalogue");
+        }
+        QCOMPARE(dump(target), before);
+        return;
+    }
     if (toServer) {
         TempCatalogue target(db::Engine::PostgreSQL);
         target.failInsertWhen(QStringLiteral("DATA"), QStringLiteral("DATA_LABEL"), QStringLiteral("src"));

@@ -143,6 +143,7 @@ private slots:
     void boundViewsFollowUnlessControlsDisabled();
     void listReadAgainOnAnotherThread_data();
     void listReadAgainOnAnotherThread();
+    void stoppedReadStopsTheServer_data();
     void stoppedReadStopsTheServer();
     void otherProgramsShareTheFile();
     void literalsAreNotMistakenForParameters();
@@ -1142,20 +1143,32 @@ void tst_Engine::listReadAgainOnAnotherThread()
     QCOMPARE(resets.count(), 1);
 }
 
+void tst_Engine::stoppedReadStopsTheServer_data()
+{
+    QTest::addColumn<bool>("parameter");
+    QTest::newRow("a statement with a parameter, row by row") << true;
+    QTest::newRow("a list without parameters, as one stream") << false;
+}
+
 // A long read stopped at a checkpoint stops on the server too: the rows not sent yet are never made,
 // and the connection answers the next statement.
 void tst_Engine::stoppedReadStopsTheServer()
 {
+    QFETCH(bool, parameter);
     if (TempCatalogue::engineUnderTest() != db::Engine::PostgreSQL)
         QSKIP("a file's rows are made one by one as they are read");
     TempCatalogue cat;
     cat.exec(QStringLiteral("create sequence dadudu_rows_made"));
     OpenedCatalogue db(cat.path());
     const int total = 1000000;
-    DbQuery rows(db.connection,
-                 {QStringLiteral("select nextval('dadudu_rows_made') as N, repeat('x', 60) as PAD"),
-                  QStringLiteral("from generate_series(1, :TOTAL)")});
-    rows.setParam(QStringLiteral("TOTAL"), total);
+    const auto statement = [parameter](int count) {
+        return QStringList{QStringLiteral("select nextval('dadudu_rows_made') as N, repeat('x', 60) as PAD"),
+                           QStringLiteral("from generate_series(1, %1)")
+                               .arg(parameter ? QStringLiteral(":TOTAL") : QString::number(count))};
+    };
+    DbQuery rows(db.connection, statement(total));
+    if (parameter)
+        rows.setParam(QStringLiteral("TOTAL"), total);
     int seen = -1;
     const StepRunner stopAtFirstCheckpoint = [&](const std::function<bool(const StepProgress &)> &step) {
         return step([&](int done, int, bool) {
@@ -1169,7 +1182,10 @@ void tst_Engine::stoppedReadStopsTheServer()
     const qint64 made = cat.scalar(QStringLiteral("select last_value from dadudu_rows_made")).toLongLong();
     QVERIFY2(made < total / 2, qPrintable(QString::number(made)));
 
-    rows.setParam(QStringLiteral("TOTAL"), 10);
+    if (parameter)
+        rows.setParam(QStringLiteral("TOTAL"), 10);
+    else
+        rows.setSQL(statement(10));
     QVERIFY(rows.reopen({}));
     QCOMPARE(rows.rowCount(), 10);
     DbQuery movies(db.connection, {QStringLiteral("select count(*) from MOVIE")});
