@@ -12,15 +12,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
+#include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -105,6 +113,156 @@ struct Stores : StoresOnCatalogue {
     }
 };
 
+// What lies between the program and the test server, as a network does: it passes every byte on,
+// until armed with a marker. Then the first request (the messages up to a simple query or a sync,
+// which the server answers as one) that holds the marker is passed on whole, and the program's
+// side is cut at once, before any answer: the server got it, the program never hears what came of
+// it. The server's side stays until the server has answered, to no one, so whatever it made of the
+// request is settled when the test looks. On a thread of its own: the program waits on its socket
+// in the test's thread meanwhile.
+class CuttingRelay
+{
+public:
+    CuttingRelay(const QString &host, quint16 port)
+    {
+        m_context->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            m_context,
+            [this, host, port] {
+                auto *listener = new QTcpServer(m_context);
+                QObject::connect(listener, &QTcpServer::newConnection, listener, [this, listener, host, port] {
+                    while (QTcpSocket *program = listener->nextPendingConnection())
+                        pass(program, host, port);
+                });
+                if (listener->listen(QHostAddress::LocalHost))
+                    m_port = listener->serverPort();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~CuttingRelay()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    CuttingRelay(const CuttingRelay &) = delete;
+    CuttingRelay &operator=(const CuttingRelay &) = delete;
+
+    quint16 port() const { return m_port; }
+    void cutAfter(const QByteArray &marker)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_marker = marker;
+    }
+    // The requests that held the marker, on every connection, the cut one included.
+    int seen() const { return m_seen; }
+    // The server answered the request that was cut.
+    bool serverAnswered() const { return m_answered; }
+
+private:
+    struct Link {
+        QByteArray pending; // the program's bytes short of a whole message
+        QByteArray request; // the messages since the last request the server answers
+        QByteArray answer;  // the server's bytes once the program's side is cut
+        bool started = false;
+        bool cut = false;
+    };
+
+    static qint32 number(const QByteArray &bytes, qsizetype at)
+    {
+        return qFromBigEndian<qint32>(bytes.constData() + at);
+    }
+
+    void pass(QTcpSocket *program, const QString &host, quint16 port)
+    {
+        program->setParent(m_context);
+        QPointer<QTcpSocket> server = new QTcpSocket(m_context);
+        server->connectToHost(host, port);
+        if (!server->waitForConnected(5000)) {
+            program->abort();
+            return;
+        }
+        auto link = std::make_shared<Link>();
+        QPointer<QTcpSocket> from = program;
+        QObject::connect(program, &QTcpSocket::readyRead, program, [this, link, from, server] {
+            if (server)
+                fromProgram(*link, *from, *server);
+        });
+        QObject::connect(server, &QTcpSocket::readyRead, server,
+                         [this, link, from, server] { fromServer(*link, from, *server); });
+        QObject::connect(program, &QTcpSocket::disconnected, server, [link, server] {
+            if (!link->cut)
+                server->disconnectFromHost();
+        });
+        QObject::connect(server, &QTcpSocket::disconnected, program, [from] { from->disconnectFromHost(); });
+        if (program->bytesAvailable() > 0)
+            fromProgram(*link, *program, *server);
+    }
+
+    void fromProgram(Link &link, QTcpSocket &program, QTcpSocket &server)
+    {
+        if (link.cut)
+            return;
+        link.pending += program.readAll();
+        for (;;) {
+            // Before the startup message, messages have no type: the requests for encryption, which
+            // the server answers with one byte, and the startup message itself.
+            const qsizetype head = link.started ? 1 : 0;
+            if (link.pending.size() < head + 4)
+                return;
+            const qsizetype size = head + number(link.pending, head);
+            if (link.pending.size() < size || size < head + 4)
+                return;
+            const QByteArray message = link.pending.left(size);
+            link.pending.remove(0, size);
+            server.write(message);
+            if (!link.started) {
+                const qint32 code = message.size() >= 8 ? number(message, 4) : 0;
+                link.started = code != 80877103 && code != 80877104; // SSLRequest, GSSENCRequest
+                continue;
+            }
+            link.request += message;
+            if (message[0] != 'Q' && message[0] != 'S')
+                continue;
+            const QByteArray request = std::exchange(link.request, {});
+            const QMutexLocker lock(&m_mutex);
+            if (m_marker.isEmpty() || !request.contains(m_marker) || ++m_seen > 1)
+                continue;
+            link.cut = true;
+            server.flush();
+            program.abort();
+            return;
+        }
+    }
+
+    void fromServer(Link &link, const QPointer<QTcpSocket> &program, QTcpSocket &server)
+    {
+        if (!link.cut) {
+            if (program)
+                program->write(server.readAll());
+            return;
+        }
+        // The answer ends with ReadyForQuery; then the server's side is let go too.
+        link.answer += server.readAll();
+        for (qsizetype at = 0; at + 5 <= link.answer.size(); at += 1 + number(link.answer, at + 1)) {
+            if (link.answer[at] == 'Z') {
+                m_answered = true;
+                server.disconnectFromHost();
+                return;
+            }
+        }
+    }
+
+    QThread m_thread;
+    QObject *m_context = new QObject; // lives in m_thread, and the sockets with it
+    quint16 m_port = 0;
+    QMutex m_mutex;
+    QByteArray m_marker;
+    std::atomic<int> m_seen = 0;
+    std::atomic<bool> m_answered = false;
+};
+
 } // namespace
 
 // Each case runs on the engine the program was started for (TempCatalogue::engineUnderTest); a
@@ -154,6 +312,8 @@ private slots:
     void dialectWordsInsideLiteralsStayAsTheyAre();
     void serverRestartIsOvercome_data();
     void serverRestartIsOvercome();
+    void connectionLostUnderTheWriteIsNotSentAgain_data();
+    void connectionLostUnderTheWriteIsNotSentAgain();
     void serverAsksForThePassword_data();
     void serverAsksForThePassword();
 };
@@ -1421,6 +1581,71 @@ void tst_Engine::serverRestartIsOvercome()
     // Lists read through it too.
     s.movies.movieQuery.open();
     QVERIFY(s.movies.movieQuery.rowCount() >= 3);
+}
+
+void tst_Engine::connectionLostUnderTheWriteIsNotSentAgain_data()
+{
+    QTest::addColumn<bool>("onItsOwn");
+    // What makes the server store it: the save's COMMIT, or a write outside a transaction (the
+    // sync that ends its messages).
+    QTest::newRow("the commit of a save") << false;
+    QTest::newRow("a write on its own") << true;
+}
+
+// The connection drops once the server has the request that stores the change, before its answer
+// comes back: the server may well have stored it, so the write says it is not known, the change is
+// never sent again (it would be stored twice), and the next write goes through a session made again.
+void tst_Engine::connectionLostUnderTheWriteIsNotSentAgain()
+{
+    QFETCH(bool, onItsOwn);
+    if (TempCatalogue::engineUnderTest() != db::Engine::PostgreSQL)
+        QSKIP("a server's own behaviour: a file has no connection to lose");
+    // Made first, gone last: the program's connection ends through it.
+    const QUrl server(TempCatalogue::serverAddress());
+    CuttingRelay relay(server.host(), quint16(server.port()));
+    QVERIFY(relay.port() != 0);
+    Stores s;
+    QString address = s.cat.path();
+    address.replace(QStringLiteral("@%1:%2/").arg(server.host()).arg(server.port()),
+                    QStringLiteral("@127.0.0.1:%1/").arg(relay.port()));
+    QVERIFY2(address != s.cat.path(), qPrintable(address));
+    s.main.connection.setLocation(address);
+    const QString title = QStringLiteral("Sent once");
+    // The first save also prepares the insert in the first session.
+    QVERIFY(s.movies.addMovie(QStringLiteral("Before"), QStringLiteral("DVD")));
+
+    // The simple query COMMIT, its text ended by a NUL; the write on its own, by what it stores.
+    relay.cutAfter(onItsOwn ? title.toUtf8() : QByteArray("COMMIT", 7));
+    QString failure;
+    if (onItsOwn) {
+        DbQuery &insert = s.movies.addMovieQuery;
+        insert.setParam(QStringLiteral("MOV_TITLE"), title);
+        insert.setParam(QStringLiteral("MOV_TYPE"), QStringLiteral("DVD"));
+        try {
+            insert.exec();
+            QFAIL("a write whose answer never came was reported stored");
+        } catch (const DbError &e) {
+            failure = e.text();
+        }
+        QVERIFY(s.messages.boxes.isEmpty());
+    } else {
+        const WriteResult saved = s.movies.addMovie(title, QStringLiteral("DVD"));
+        QVERIFY2(!saved.stored(), "a save whose commit was never answered was reported stored");
+        failure = saved.error()->text();
+        QCOMPARE(s.messages.texts(), QStringList{Texts::MovieNotAdded + Texts::LineBreak + failure});
+    }
+    // In the user's words, with the client library's after them.
+    QVERIFY2(failure.startsWith(Texts::ServerLostOutcomeUnknown + Texts::LineBreak), qPrintable(failure));
+    QCOMPARE(relay.seen(), 1);
+    QTRY_VERIFY(relay.serverAnswered());
+    QCOMPARE(s.cat.count(QStringLiteral("MOVIE"), QStringLiteral("MOV_TITLE = 'Sent once'")), 1);
+
+    // The session made again serves the next save, the insert prepared there again.
+    QVERIFY(s.movies.addMovie(QStringLiteral("After"), QStringLiteral("DVD")));
+    QCOMPARE(s.cat.rows(QStringLiteral("select MOV_TITLE from MOVIE where MOV_TITLE <> 'Alien' order by MOV_ID")),
+             (QStringList{QStringLiteral("Before"), title, QStringLiteral("After")}));
+    // The relay saw that save's commit too: one commit seen above was all there was.
+    QCOMPARE(relay.seen(), onItsOwn ? 1 : 2);
 }
 
 void tst_Engine::serverAsksForThePassword_data()
