@@ -354,7 +354,7 @@ private:
         const char *end = line + length;
         if (end > p && end[-1] == '\n')
             --end;
-        for (size_t c = 0; c < types.size(); ++c) {
+        for (const quint8 type : types) {
             const char *stop = p < end ? static_cast<const char *>(std::memchr(p, '\t', size_t(end - p))) : nullptr;
             // The line is NUL-terminated, so a number's parse stops at the tab or the line's end.
             if (!stop)
@@ -363,7 +363,7 @@ private:
             // Past the line's end: a field the line lacks.
             const bool null = p > end || (stop - p == 2 && p[0] == '\\' && p[1] == 'N');
             if (!null) {
-                cell.type = types[c];
+                cell.type = type;
                 switch (cell.type) {
                 case Integer:
                     cell.number = p[0] == 't' ? 1 : p[0] == 'f' ? 0 : std::strtoll(p, nullptr, 10);
