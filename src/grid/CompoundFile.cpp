@@ -46,13 +46,6 @@ QByteArray dirEntry(const QString &name, quint8 type, quint32 child, quint32 sta
 
 } // namespace
 
-void CompoundFile::write(QIODevice &out, const QString &streamName, QByteArray stream)
-{
-    std::vector<QByteArray> parts;
-    parts.push_back(std::move(stream));
-    write(out, streamName, std::move(parts));
-}
-
 void CompoundFile::write(QIODevice &out, const QString &streamName, std::vector<QByteArray> parts)
 {
     qint64 total = 0;

@@ -12,11 +12,10 @@ class QIODevice;
 class CompoundFile
 {
 public:
-    // Streams under 4096 bytes are padded with zeros to that size: smaller ones would belong in a
-    // mini stream, which this writer never makes. Raises ExportError when a write fails.
-    static void write(QIODevice &out, const QString &streamName, QByteArray stream);
-    // The stream given as parts that follow one another, each let go once written: a big stream is
-    // never held twice.
+    // The stream is given as parts that follow one another, each let go once written: a big stream
+    // is never held twice. Streams under 4096 bytes are padded with zeros to that size: smaller ones
+    // would belong in a mini stream, which this writer never makes. Raises ExportError when a write
+    // fails.
     static void write(QIODevice &out, const QString &streamName, std::vector<QByteArray> parts);
 
     static constexpr int SectorSize = 512;

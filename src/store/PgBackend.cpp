@@ -356,40 +356,23 @@ private:
             --end;
         for (const quint8 type : types) {
             const char *stop = p < end ? static_cast<const char *>(std::memchr(p, '\t', size_t(end - p))) : nullptr;
-            // The line is NUL-terminated, so a number's parse stops at the tab or the line's end.
             if (!stop)
                 stop = end;
             Cell cell{0, 0, Null};
             // Past the line's end: a field the line lacks.
             const bool null = p > end || (stop - p == 2 && p[0] == '\\' && p[1] == 'N');
-            if (!null) {
-                cell.type = type;
-                switch (cell.type) {
-                case Integer:
-                    cell.number = p[0] == 't' ? 1 : p[0] == 'f' ? 0 : std::strtoll(p, nullptr, 10);
-                    break;
-                case Float: {
-                    const double d = std::strtod(p, nullptr);
-                    std::memcpy(&cell.number, &d, sizeof d);
-                    break;
-                }
-                case Blob: {
-                    scratch.clear();
-                    unescapeCopy(p, stop, scratch);
-                    size_t bytes = 0;
-                    unsigned char *value
-                        = PQunescapeBytea(reinterpret_cast<const unsigned char *>(scratch.constData()), &bytes);
-                    cell.number = out.text.size();
-                    cell.length = quint32(bytes);
-                    out.text.append(reinterpret_cast<const char *>(value), qsizetype(bytes));
-                    PQfreemem(value);
-                    break;
-                }
-                default:
-                    cell.number = out.text.size();
-                    unescapeCopy(p, stop, out.text);
-                    cell.length = quint32(out.text.size() - cell.number);
-                }
+            if (!null && type == Text) {
+                // Straight into the rows' buffer: most of a list is text.
+                cell = {out.text.size(), 0, Text};
+                unescapeCopy(p, stop, out.text);
+                cell.length = quint32(out.text.size() - cell.number);
+            } else if (!null && type == Blob) {
+                scratch.clear();
+                unescapeCopy(p, stop, scratch);
+                cell = cellOf(type, scratch.constData(), scratch.size(), out);
+            } else if (!null) {
+                // A number has no escapes; its parse stops at the tab or the line's end.
+                cell = cellOf(type, p, stop - p, out);
             }
             out.cells.push_back(cell);
             p = stop + 1;
@@ -437,38 +420,43 @@ private:
         return types;
     }
 
+    // A value in PostgreSQL's text form (NUL-terminated) as a cell of `out`, its bytes in out's buffer.
+    static Cell cellOf(quint8 type, const char *value, qsizetype length, Rows &out)
+    {
+        Cell cell{0, 0, type};
+        switch (type) {
+        case Integer:
+            cell.number = value[0] == 't' ? 1 : value[0] == 'f' ? 0 : std::strtoll(value, nullptr, 10);
+            break;
+        case Float: {
+            const double d = std::strtod(value, nullptr);
+            std::memcpy(&cell.number, &d, sizeof d);
+            break;
+        }
+        case Blob: {
+            size_t bytes = 0;
+            unsigned char *unescaped = PQunescapeBytea(reinterpret_cast<const unsigned char *>(value), &bytes);
+            cell.number = out.text.size();
+            cell.length = quint32(bytes);
+            out.text.append(reinterpret_cast<const char *>(unescaped), qsizetype(bytes));
+            PQfreemem(unescaped);
+            break;
+        }
+        default:
+            cell.number = out.text.size();
+            cell.length = quint32(length);
+            out.text.append(value, length);
+        }
+        return cell;
+    }
+
     // The result's one row at the end of `out`.
     static void append(const PGresult *res, const std::vector<quint8> &types, Rows &out)
     {
         for (int c = 0; c < int(types.size()); ++c) {
-            Cell cell{0, 0, Null};
-            if (!PQgetisnull(res, 0, c)) {
-                const char *value = PQgetvalue(res, 0, c);
-                cell.type = types[size_t(c)];
-                switch (cell.type) {
-                case Integer:
-                    cell.number = value[0] == 't' ? 1 : value[0] == 'f' ? 0 : std::strtoll(value, nullptr, 10);
-                    break;
-                case Float: {
-                    const double d = std::strtod(value, nullptr);
-                    std::memcpy(&cell.number, &d, sizeof d);
-                    break;
-                }
-                case Blob: {
-                    size_t length = 0;
-                    unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(value), &length);
-                    cell.number = out.text.size();
-                    cell.length = quint32(length);
-                    out.text.append(reinterpret_cast<const char *>(bytes), qsizetype(length));
-                    PQfreemem(bytes);
-                    break;
-                }
-                default:
-                    cell.number = out.text.size();
-                    cell.length = quint32(PQgetlength(res, 0, c));
-                    out.text.append(value, cell.length);
-                }
-            }
+            const Cell cell = PQgetisnull(res, 0, c)
+                ? Cell{0, 0, Null}
+                : cellOf(types[size_t(c)], PQgetvalue(res, 0, c), PQgetlength(res, 0, c), out);
             out.cells.push_back(cell);
         }
         ++out.count;

@@ -50,8 +50,6 @@ public:
     // its reply was sent.
     QList<qint64> arrived;
     QList<qint64> replied;
-    // Requests sent once more after a step that ended without a reply, not kept in requests.
-    int askedAgain = 0;
 
 private:
     void onRead(QTcpSocket *s)
@@ -65,10 +63,8 @@ private:
         // Qt's client sends a request again on a new connection when the last one ended before it
         // had read a reply; that is the same step asked again, so it is answered the same way.
         const QString last = m_script.value(requests.size() - 1);
-        if (!requests.isEmpty() && request == requests.last() && (last == CloseAtOnce || last.startsWith(Reset))) {
-            ++askedAgain;
+        if (!requests.isEmpty() && request == requests.last() && (last == CloseAtOnce || last.startsWith(Reset)))
             return play(s, last, false);
-        }
         requests << request;
         arrived << m_clock.elapsed();
         QString step = m_script.value(requests.size() - 1,
