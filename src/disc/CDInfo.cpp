@@ -262,6 +262,12 @@ CdIo_t *openImage(const QString &cue, std::optional<Sheet> &sheet)
 
 } // namespace
 
+std::unique_lock<std::mutex> libcdioLock()
+{
+    static std::mutex opening;
+    return std::unique_lock<std::mutex>(opening);
+}
+
 int timeToFrames(const TrackTime &t)
 {
     return t.Minute * 4500 + t.Second * 75 + t.Frame;
@@ -291,11 +297,14 @@ void CDInfo::openDrive(const QString &device)
         throw CDError("The reader is already open.");
     if (device.isEmpty())
         throw CDError(Texts::NoDriveSelectedText.toStdString());
-    cdio_log_set_handler(quietLog);
-
     const bool image = device.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive);
     std::optional<Sheet> sheet;
-    CdIo_t *cdio = image ? openImage(device, sheet) : cdio_open(QFile::encodeName(device).constData(), DRIVER_DEVICE);
+    CdIo_t *cdio = nullptr;
+    {
+        const auto lock = libcdioLock();
+        cdio_log_set_handler(quietLog);
+        cdio = image ? openImage(device, sheet) : cdio_open(QFile::encodeName(device).constData(), DRIVER_DEVICE);
+    }
     if (!cdio)
         throw CDError(noDisc(device).toStdString());
 

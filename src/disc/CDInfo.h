@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -56,6 +57,10 @@ struct DiscToc {
     QString musicBrainzToc; // "first+last+lead-out+offsets...", as the web service takes it
     DiscText text;
 };
+
+// libcdio reads a CUE sheet with strtok and keeps its log handler in a global, so only one thread
+// at a time may open a disc or list the drives: whatever calls into it for that holds this lock.
+std::unique_lock<std::mutex> libcdioLock();
 
 // Reads the disc in a drive or an image; raises CDError when there is no audio disc. Touches no
 // window, so it may run on any thread.

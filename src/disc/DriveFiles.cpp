@@ -2,6 +2,7 @@
 
 #include "base/Collation.h"
 #include "base/Texts.h"
+#include "disc/CDInfo.h"
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
@@ -100,6 +101,7 @@ QString listNames(const QString &folder, QDir::Filters filters, const QStringLis
 
 QString listCdDrives()
 {
+    const auto lock = libcdioLock();
     // libcdio's warnings would go to stderr; the program logs nothing.
     cdio_log_set_handler([](cdio_log_level_t, const char *) {});
     QStringList drives;

@@ -134,6 +134,7 @@ private slots:
     void discText();
     void hostileSheet_data();
     void hostileSheet();
+    void readersOnSeveralThreads();
 
 private:
     QTemporaryDir m_dir;
@@ -488,4 +489,44 @@ void tst_DiscCDInfo::hostileSheet()
 }
 
 QTEST_GUILESS_MAIN(tst_DiscCDInfo)
+// The editor reads the drive box's titles on one thread while a lookup reads the disc on another:
+// each read must see its own disc, whatever the other does meanwhile.
+void tst_DiscCDInfo::readersOnSeveralThreads()
+{
+    struct Disc {
+        QString cue;
+        QString title;
+        int tracks;
+    };
+    std::vector<Disc> discs;
+    for (int d = 0; d < 2; ++d) {
+        const QString title = QStringLiteral("Disc %1").arg(d);
+        QList<int> starts{150};
+        for (int t = 0; t < 3 + d * 4; ++t)
+            starts << starts.last() + 4500;
+        const QString cue = writeCueImage(m_dir.path(), QStringLiteral("threads%1").arg(d), starts,
+                                          starts.last() + 4500, {}, {}, {QStringLiteral("TITLE \"%1\"").arg(title)});
+        QVERIFY(!cue.isEmpty());
+        discs.push_back({cue, title, int(starts.size())});
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r)
+        readers.emplace_back([&discs, &wrong, r] {
+            const Disc &disc = discs[size_t(r % 2)];
+            for (int k = 0; k < 200; ++k) {
+                try {
+                    const DiscToc toc = readDisc(disc.cue);
+                    if (toc.trackCount != disc.tracks || toc.text.title != disc.title)
+                        ++wrong;
+                } catch (const std::exception &) {
+                    ++wrong;
+                }
+            }
+        });
+    for (std::thread &reader : readers)
+        reader.join();
+    QCOMPARE(wrong.load(), 0);
+}
+
 #include "tst_disc_cdinfo.moc"

@@ -917,7 +917,7 @@ void tst_AudioCDEditor::lookupFillsWhatIsEmpty()
 
     dialog.lookupButton->click();
 
-    QVERIFY(cat.messages.boxes.isEmpty());
+    QVERIFY2(cat.messages.boxes.isEmpty(), qPrintable(cat.messages.texts().join(QLatin1Char('|'))));
     QCOMPARE(dialog.barcodeEdit->text(), barcode);
     QCOMPARE(dialog.yearEdit->text(), year);
     QCOMPARE(dialog.CoverChanged, cover);
