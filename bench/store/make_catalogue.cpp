@@ -1,7 +1,7 @@
 // Makes a big catalogue for the store benchmark: 20,000 audio CDs with 300,000 tracks, 2,000 artists,
 // 5,000 movies, 2,000 data CDs with 1,000,000 items. Always the same file for the same program.
 //
-//   dadudu-bench-catalogue [--force] /tmp/dadudu-bench/dadudu.mdb
+//   dadudu-bench-catalogue [--force] [--scale FACTOR] /tmp/dadudu-bench/dadudu.mdb
 
 #include "store/CatalogueFile.h"
 #include "store/DbEngine.h"
@@ -24,17 +24,25 @@
 
 namespace {
 
-constexpr int Artists = 2000;
-constexpr int AudioCDs = 20000;
-constexpr int Tracks = 300000;
-constexpr int Movies = 5000;
-constexpr int DataCDs = 2000;
-constexpr int DataItems = 1000000;
-// A few more rows are made and then deleted, so some rows point to a CD or artist that is gone, and
-// AUTOINCREMENT never hands those numbers out again.
-constexpr int ArtistsMade = Artists + 10;   // every 201st deleted
-constexpr int AudioCDsMade = AudioCDs + 20; // every 1001st deleted
-constexpr int DataCDsMade = DataCDs + 4;    // every 501st deleted
+// The counts of the full catalogue; --scale makes a smaller one of the same make, for the scale table.
+struct Sizes {
+    int artists = 2000;
+    int audioCDs = 20000;
+    int tracks = 300000;
+    int movies = 5000;
+    int dataCDs = 2000;
+    int dataItems = 1000000;
+    // A few more rows are made and then deleted, so some rows point to a CD or artist that is gone, and
+    // AUTOINCREMENT never hands those numbers out again.
+    int artistsMade() const { return artists + artists / 200; }     // every 201st deleted
+    int audioCDsMade() const { return audioCDs + audioCDs / 1000; } // every 1001st deleted
+    int dataCDsMade() const { return dataCDs + dataCDs / 500; }     // every 501st deleted
+    void scale(double factor)
+    {
+        for (int *n : {&artists, &audioCDs, &tracks, &movies, &dataCDs, &dataItems})
+            *n = std::max(1, int(*n * factor + 0.5));
+    }
+};
 
 // Our own generator and mapping: std:: distributions differ between libraries, the file must not.
 class Random
@@ -242,7 +250,7 @@ private:
     std::vector<sqlite3_stmt *> m_statements;
 };
 
-void fill(const QString &path)
+void fill(const QString &path, const Sizes &sizes)
 {
     Random r(20240601);
     Db db(path);
@@ -252,16 +260,16 @@ void fill(const QString &path)
     db.exec("BEGIN");
 
     auto *artist = db.prepare("insert into ARTISTE (ART_NAME) values (?1)");
-    for (int i = 0; i < ArtistsMade; ++i) {
+    for (int i = 0; i < sizes.artistsMade(); ++i) {
         db.bindText(artist, 1, artistName(r));
         db.step(artist);
     }
 
     auto *cd = db.prepare("insert into CDAUDIO (CD_LABEL, ART_ID, BARCODE, YEAR, LIMITED, COMMENTS)"
                           " values (?1, ?2, ?3, ?4, ?5, ?6)");
-    for (int i = 0; i < AudioCDsMade; ++i) {
+    for (int i = 0; i < sizes.audioCDsMade(); ++i) {
         db.bindText(cd, 1, fitted(words(r, 1, 6), 250));
-        db.bindInt(cd, 2, 1 + r.below(ArtistsMade));
+        db.bindInt(cd, 2, 1 + r.below(sizes.artistsMade()));
         db.bindText(cd, 3, r.chance(20) ? std::string() : digits(r, r.chance(80) ? 13 : 12));
         db.bindText(cd, 4, r.chance(10) ? std::string() : std::to_string(r.between(1950, 2024)));
         db.bindInt(cd, 5, r.chance(5) ? 1 : 0);
@@ -270,8 +278,8 @@ void fill(const QString &path)
     }
 
     auto *track = db.prepare("insert into TRACK (TR_LABEL, CD_ID) values (?1, ?2)");
-    const std::vector<int> tracksPerCD = split(r, Tracks, AudioCDsMade, 3);
-    for (int c = 0; c < AudioCDsMade; ++c)
+    const std::vector<int> tracksPerCD = split(r, sizes.tracks, sizes.audioCDsMade(), 3);
+    for (int c = 0; c < sizes.audioCDsMade(); ++c)
         for (int t = 0; t < tracksPerCD[size_t(c)]; ++t) {
             db.bindText(track, 1, fitted(words(r, 1, 7), 250));
             db.bindInt(track, 2, c + 1);
@@ -279,7 +287,7 @@ void fill(const QString &path)
         }
 
     auto *movie = db.prepare("insert into MOVIE (MOV_TITLE, MOV_TYPE) values (?1, ?2)");
-    for (int i = 0; i < Movies; ++i) {
+    for (int i = 0; i < sizes.movies; ++i) {
         std::string title;
         const int n = r.between(1, 5);
         for (int w = 0; w < n; ++w)
@@ -292,7 +300,7 @@ void fill(const QString &path)
     }
 
     auto *dataCD = db.prepare("insert into DATACD (CD_TITLE) values (?1)");
-    for (int i = 0; i < DataCDsMade; ++i) {
+    for (int i = 0; i < sizes.dataCDsMade(); ++i) {
         db.bindText(dataCD, 1,
                     std::string(r.pick(Folders)) + " n°" + std::to_string(i + 1)
                         + (r.chance(30) ? " — " + words(r, 1, 4) : ""));
@@ -300,8 +308,8 @@ void fill(const QString &path)
     }
 
     auto *item = db.prepare("insert into DATA (CD_ID, DATA_LABEL) values (?1, ?2)");
-    const std::vector<int> itemsPerCD = split(r, DataItems, DataCDsMade, 1);
-    for (int c = 0; c < DataCDsMade; ++c)
+    const std::vector<int> itemsPerCD = split(r, sizes.dataItems, sizes.dataCDsMade(), 1);
+    for (int c = 0; c < sizes.dataCDsMade(); ++c)
         for (int i = 0; i < itemsPerCD[size_t(c)]; ++i) {
             db.bindInt(item, 1, c + 1);
             db.bindText(item, 2, itemLabel(r, c, i));
@@ -328,6 +336,10 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Replace an existing file at PATH."));
     parser.addOption(force);
+    const QCommandLineOption scale(QStringLiteral("scale"),
+                                   QStringLiteral("Make every table FACTOR times as big (0.1: 100,000 data items)."),
+                                   QStringLiteral("FACTOR"), QStringLiteral("1"));
+    parser.addOption(scale);
     parser.addPositionalArgument(QStringLiteral("path"), QStringLiteral("The catalogue file to make."),
                                  QStringLiteral("PATH"));
     if (!parser.parse(app.arguments())) {
@@ -340,6 +352,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s [--force] PATH   (--help tells more)\n", argv[0]);
         return 2;
     }
+    Sizes sizes;
+    bool scaleOk = false;
+    const double factor = parser.value(scale).toDouble(&scaleOk);
+    if (!scaleOk || factor <= 0 || factor > 10) {
+        std::fprintf(stderr, "%s: --scale takes a factor above 0 and up to 10\n", argv[0]);
+        return 2;
+    }
+    sizes.scale(factor);
     const QString path = parser.positionalArguments().constFirst();
     if (QFileInfo(path).exists() && !parser.isSet(force)) {
         std::fprintf(stderr, "%s exists already; it is left as it is (--force replaces it)\n", qPrintable(path));
@@ -355,13 +375,14 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         createEmptyCatalogue(building);
-        fill(building);
+        fill(building, sizes);
         QFile::remove(path + QStringLiteral("-wal"));
         QFile::remove(path + QStringLiteral("-shm"));
         if (std::rename(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) != 0)
             throw std::runtime_error("cannot put the catalogue in place of " + path.toStdString());
         std::printf("%s: %d artists, %d audio CDs, %d tracks, %d movies, %d data CDs, %d data items in %.1f s\n",
-                    qPrintable(path), Artists, AudioCDs, Tracks, Movies, DataCDs, DataItems, timer.elapsed() / 1000.0);
+                    qPrintable(path), sizes.artists, sizes.audioCDs, sizes.tracks, sizes.movies, sizes.dataCDs,
+                    sizes.dataItems, timer.elapsed() / 1000.0);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         QFile::remove(building);

@@ -8,8 +8,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -24,10 +29,91 @@ struct Cell {
     quint8 type;    // CellType
 };
 
+// The cells of a snapshot, grown as rows come. A million-row list holds tens of megabytes of them:
+// grown through realloc, whose big blocks the kernel moves by remapping their pages, they are never
+// copied nor faulted in twice, as a vector's new block and the move into it would make them.
+class CellArray
+{
+public:
+    CellArray() = default;
+    CellArray(const CellArray &other) { *this = other; }
+    CellArray(CellArray &&other) noexcept { swap(other); }
+    CellArray &operator=(const CellArray &other)
+    {
+        if (this != &other) {
+            clear();
+            reserve(other.m_size);
+            if (other.m_size)
+                std::memcpy(m_data, other.m_data, other.m_size * sizeof(Cell));
+            m_size = other.m_size;
+        }
+        return *this;
+    }
+    CellArray &operator=(CellArray &&other) noexcept
+    {
+        CellArray moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    ~CellArray() { std::free(m_data); }
+    void swap(CellArray &other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    size_t capacity() const { return m_capacity; }
+    const Cell &operator[](size_t i) const { return m_data[i]; }
+    Cell &operator[](size_t i) { return m_data[i]; }
+    const Cell *begin() const { return m_data; }
+    const Cell *end() const { return m_data + m_size; }
+    void push_back(const Cell &cell)
+    {
+        if (m_size == m_capacity)
+            resizeBlock(m_capacity < 64 ? 64 : m_capacity * 2);
+        m_data[m_size++] = cell;
+    }
+    void reserve(size_t n)
+    {
+        if (n > m_capacity)
+            resizeBlock(n);
+    }
+    void shrink_to_fit()
+    {
+        if (m_size < m_capacity)
+            resizeBlock(m_size);
+    }
+    // Keeps the block, as a vector's clear does.
+    void clear() { m_size = 0; }
+
+private:
+    void resizeBlock(size_t n)
+    {
+        if (n == 0) {
+            std::free(m_data);
+            m_data = nullptr;
+            m_capacity = 0;
+            return;
+        }
+        auto *grown = static_cast<Cell *>(std::realloc(m_data, n * sizeof(Cell)));
+        if (!grown)
+            throw std::bad_alloc();
+        m_data = grown;
+        m_capacity = n;
+    }
+    Cell *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+static_assert(std::is_trivially_copyable_v<Cell>);
+
 // The rows a statement answered: names, one cell per value row by row, the texts' bytes.
 struct Rows {
     QStringList names;
-    std::vector<Cell> cells;
+    CellArray cells;
     QByteArray text;
     int count = 0;
     // Called with the count every few thousand rows; false stops the read, which then ends early
@@ -83,7 +169,7 @@ public:
     // Every row of `cells` (a snapshot's cells, row by row, their texts in `text`) into `table`, a
     // cell into the column of its place in `columns`; rows the engine takes one statement a row,
     // or one stream where it can. Raises DbError, as the inserts would.
-    virtual void insertRows(const QString &table, const QStringList &columns, const std::vector<Cell> &cells,
+    virtual void insertRows(const QString &table, const QStringList &columns, const CellArray &cells,
                             const QByteArray &text);
     // A statement as it is written, its parameters named ":NAME"; null for a statement of only white
     // space or a comment.

@@ -63,7 +63,7 @@ Param cellParam(const QString &name, const Cell &cell, const QByteArray &text)
     return p;
 }
 
-void Backend::insertRows(const QString &table, const QStringList &columns, const std::vector<Cell> &cells,
+void Backend::insertRows(const QString &table, const QStringList &columns, const CellArray &cells,
                          const QByteArray &text)
 {
     if (columns.isEmpty())

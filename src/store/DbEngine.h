@@ -234,7 +234,7 @@ private:
     QStringList m_fieldNames;
     // The snapshot, compact: one cell per value, texts as UTF-8 in one buffer, made into QVariants
     // only when asked for. A million rows of QVariants cost twice the reading and the memory.
-    std::vector<db::Cell> m_cells;
+    db::CellArray m_cells;
     QByteArray m_text;
     int m_rowCount = 0;
     int m_current = -1;

@@ -620,7 +620,7 @@ public:
     }
 
     // One COPY stream instead of a round trip a row: a row a line of COPY's text form.
-    void insertRows(const QString &table, const QStringList &columns, const std::vector<Cell> &cells,
+    void insertRows(const QString &table, const QStringList &columns, const CellArray &cells,
                     const QByteArray &text) override
     {
         const size_t width = size_t(columns.size());
