@@ -11,8 +11,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -224,9 +227,21 @@ bool DataCDEditor::readRoot(const QString &root)
     if (!eachFile(root, QStringLiteral("*.*"), faHidden | faSysFile | faDirectory, into(&files)))
         return false;
     // Shown as they came; by name once all are in, folders first, as ListFolders and ListFiles give them.
-    sortNames(folders);
-    sortNames(files);
-    itemList->setTexts(listImage(ItemImage), folders + files);
+    // Collating a hundred thousand names takes a good part of a second: it runs aside, and the
+    // window goes on answering, as it did while the names came.
+    QFutureWatcher<QStringList> sorting;
+    QEventLoop untilSorted;
+    connect(&sorting, &QFutureWatcherBase::finished, &untilSorted, &QEventLoop::quit);
+    sorting.setFuture(QtConcurrent::run([folders = std::move(folders), files = std::move(files)]() mutable {
+        sortNames(folders);
+        sortNames(files);
+        return folders + files;
+    }));
+    if (!sorting.isFinished())
+        untilSorted.exec();
+    if (m_scanStopped)
+        return false;
+    itemList->setTexts(listImage(ItemImage), sorting.result());
     return true;
 }
 
