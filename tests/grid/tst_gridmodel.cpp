@@ -44,9 +44,14 @@ private slots:
         QCOMPARE(model.rowCount(), 13);
         model.sort(GridFixture::Title, Qt::DescendingOrder);
         model.setGroupColumns({GridFixture::Artist});
-        QCOMPARE(model.rowCount(), 3); // Air, Björk, and the CD without an artist
+        QCOMPARE(model.topGroupCount(), 3); // Air, Björk, and the CD without an artist
+        QCOMPARE(model.rowCount(), 13 + 3);
         model.setGroupColumns({GridFixture::Artist, GridFixture::Year});
-        QVERIFY(model.rowCount(model.index(0, 0)) > 0);
+        QVERIFY(model.group(0).childCount > 0);
+        model.collapseTopLevel();
+        QCOMPARE(model.rowCount(), 3);
+        model.setExpanded(0, true);
+        QCOMPARE(model.rowCount(), 3 + model.group(0).childCount + model.group(0).count);
         rows.clear();
         QCOMPARE(model.rowCount(), 0);
         f.addCd(QStringLiteral("Late"), a);
@@ -324,18 +329,22 @@ private slots:
         const QCollator collator = GridModel::collator();
         QStringList sortedArtists = artists;
         std::sort(sortedArtists.begin(), sortedArtists.end(), collator);
-        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.topGroupCount(), 3);
         int position = 0;
         for (int g = 0; g < 3; ++g) {
-            const QModelIndex group = model.index(g, 0);
+            const QModelIndex group = model.groupIndex(g);
             QVERIFY(model.isGroup(group));
             QVERIFY(group.data().toString().contains(sortedArtists[g]));
-            QCOMPARE(model.rowCount(group), 2); // two years each
+            QCOMPARE(model.group(g).childCount, 2); // two years each
             for (int y = 0; y < 2; ++y) {
-                const QModelIndex year = model.index(y, 0, group);
+                const int yearGroup = model.group(g).firstChild + y;
+                const QModelIndex year = model.groupIndex(yearGroup);
+                QVERIFY(model.isGroup(year));
+                QCOMPARE(model.groupOfPosition(position), yearGroup);
                 QString previous;
-                for (int r = 0; r < model.rowCount(year); ++r) {
-                    const QModelIndex cell = model.index(r, GridFixture::Title, year);
+                // Every group open: a group's rows follow its row.
+                for (int r = 0; r < model.group(yearGroup).count; ++r) {
+                    const QModelIndex cell = model.index(year.row() + 1 + r, GridFixture::Title);
                     const int row = model.sourceRowOf(cell);
                     QCOMPARE(model.positionOf(cell), position++);
                     QCOMPARE(model.text(row, GridFixture::Artist), sortedArtists[g]);
