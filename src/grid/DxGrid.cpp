@@ -247,11 +247,12 @@ void DxGrid::beforeReset()
 {
     if (m_resetDepth++ > 0)
         return; // a group opened to show the current row, within the reset it follows
-    m_lastFocused = -1;
+    const bool expansion = m_model->isChangingExpansion();
+    if (!expansion)
+        m_lastFocused = -1;
     m_selectedValid = false;
     m_savedSelection.clear();
     m_savedCurrent = {-1, -1};
-    const bool expansion = m_model->isChangingExpansion();
     // Opening or closing groups changes which rows show, never which are selected nor the current one.
     if (m_keepSelection || expansion)
         m_savedSelection = m_selection->selectedBySourceRow();

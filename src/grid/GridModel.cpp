@@ -214,6 +214,7 @@ void GridModel::setDeferred(bool deferred)
 
 void GridModel::reload()
 {
+    m_orderBuilt = false;
     if (m_deferred) {
         m_reloadPending = true;
         m_ranks.clear();
@@ -300,40 +301,26 @@ void GridModel::buildRows()
     }
     m_rowOfPosition.assign(m_order.size(), -1);
     m_rowOfGroup.assign(m_groups.size(), -1);
-    size_t rows = 0;
-    const auto count = [&](auto &self, int g) -> void {
-        ++rows;
-        const Group &group = m_groups[size_t(g)];
-        if (!m_open[size_t(g)])
-            return;
-        if (group.firstChild < 0)
-            rows += size_t(group.count);
-        else
-            for (int c = group.firstChild; c < group.firstChild + group.childCount; ++c)
-                self(self, c);
-    };
+    // Room for every row, as when all groups are open: pages never written are never mapped.
+    m_shown.reserve(m_groups.size() + m_order.size());
     const auto lay = [&](auto &self, int g) -> void {
         m_rowOfGroup[size_t(g)] = int32_t(m_shown.size());
         m_shown.push_back(-1 - g);
-        const Group &group = m_groups[size_t(g)];
         if (!m_open[size_t(g)])
             return;
-        if (group.firstChild < 0) {
-            for (int p = group.first; p < group.first + group.count; ++p) {
-                m_rowOfPosition[size_t(p)] = int32_t(m_shown.size());
-                m_shown.push_back(p);
-            }
-        } else {
+        const Group &group = m_groups[size_t(g)];
+        if (group.firstChild >= 0) {
             for (int c = group.firstChild; c < group.firstChild + group.childCount; ++c)
                 self(self, c);
+            return;
+        }
+        for (int p = group.first; p < group.first + group.count; ++p) {
+            m_rowOfPosition[size_t(p)] = int32_t(m_shown.size());
+            m_shown.push_back(p);
         }
     };
     for (int g = 0; g < topGroupCount(); ++g)
-        count(count, g);
-    m_shown.reserve(rows);
-    for (int g = 0; g < topGroupCount(); ++g)
         lay(lay, g);
-    m_shown.shrink_to_fit();
 }
 
 template<typename Change> void GridModel::changeExpansion(Change change)
@@ -424,10 +411,30 @@ void GridModel::revealPosition(int position)
 void GridModel::buildOrder()
 {
     const int n = m_rows ? m_rows->rowCount() : 0;
-    m_order.resize(size_t(n));
-    std::iota(m_order.begin(), m_order.end(), 0);
-    m_order.shrink_to_fit();
-    if (n > 0) {
+    // A grouping that only adds levels inside those the rows are grouped by: the order stands sorted
+    // by the old levels, then the sort and the default order, so stable sorts by the new levels alone
+    // (and the old ones again, outermost last) leave every tie in that order.
+    const bool extendsOrder = m_orderBuilt && int(m_order.size()) == n && m_orderSortColumn == m_sortColumn
+        && m_orderSortOrder == m_sortOrder && m_orderGroupBy.size() <= m_groupBy.size()
+        && std::equal(m_orderGroupBy.begin(), m_orderGroupBy.end(), m_groupBy.begin());
+    const bool sameOrder = extendsOrder && m_orderGroupBy.size() == m_groupBy.size();
+    m_orderBuilt = true;
+    m_orderSortColumn = m_sortColumn;
+    m_orderSortOrder = m_sortOrder;
+    m_orderGroupBy = m_groupBy;
+    if (sameOrder)
+        return;
+    if (extendsOrder) {
+        for (const int column : std::views::reverse(m_groupBy)) {
+            const Ranks &r = ranks(column);
+            countingSort(m_order, r.rank, r.max, false);
+        }
+    } else {
+        m_order.resize(size_t(n));
+        std::iota(m_order.begin(), m_order.end(), 0);
+        m_order.shrink_to_fit();
+    }
+    if (n > 0 && !extendsOrder) {
         // Sorting by the only default field again would give the same order.
         const bool sortRedoesDefault
             = m_sortColumn >= 0 && m_defaultFields.size() == 1 && m_defaultFields[0] == m_fields[size_t(m_sortColumn)];
@@ -792,7 +799,9 @@ QString GridModel::text(int sourceRow, int column) const
 
 QModelIndex GridModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (parent.isValid() || row < 0 || column < 0 || column >= columnCount() || row >= rowCount())
+    // Asked once per row each time the view lays its rows out: no virtual call here.
+    const size_t rows = m_groups.empty() ? m_order.size() : m_shown.size();
+    if (parent.isValid() || row < 0 || column < 0 || column > int(m_columns.size()) || size_t(row) >= rows)
         return {};
     return createIndex(row, column);
 }

@@ -27,7 +27,7 @@ class RowSource;
 // grouping, opening and closing groups reset the model.
 // A last column, the filler, has no field and no caption: the view shows it only when every column
 // went to the group panel, so that the rows keep a cell to show, take clicks and keep their height.
-class GridModel : public QAbstractItemModel
+class GridModel final : public QAbstractItemModel
 {
     Q_OBJECT
 public:
@@ -192,6 +192,11 @@ private:
     std::vector<int32_t> m_rowOfPosition; // -1 while hidden
     std::vector<int32_t> m_rowOfGroup;    // -1 while hidden
     QSet<QString> m_collapsed;            // paths of closed groups, across rebuilds
+    // What m_order is sorted by, while the rows stay as they were read.
+    bool m_orderBuilt = false;
+    int m_orderSortColumn = -1;
+    Qt::SortOrder m_orderSortOrder = Qt::AscendingOrder;
+    std::vector<int> m_orderGroupBy;
     bool m_changingExpansion = false;
     std::unordered_map<int, Ranks> m_ranks; // by source field
     bool m_deferred = false;

@@ -8,9 +8,10 @@
 class GridModel;
 
 // The view's selection, with rows chosen in bulk (select all, rows chosen by the program, a selection
-// kept across a sort) held as one flag per source row beside the ranges the user's clicks and keys
-// make: a grouped list has a parent per last-level group, and ranges would take one each, every one
-// a pair of persistent indexes that each paint, each reset and each further selection walks through.
+// kept across a sort, opening and closing groups) held as one flag per source row beside the ranges
+// the user's clicks and keys make: rows inside closed groups are no rows of the view, and ranges over
+// a grouped list would break at every group row, each a pair of persistent indexes that each paint,
+// each reset and each further selection walks through.
 // A row is selected when it is flagged or in a range; clearing, deselecting or toggling a flagged
 // row takes its flag away.
 class GridSelectionModel : public QItemSelectionModel
