@@ -311,6 +311,83 @@ private slots:
         QCOMPARE(shown, (QStringList{QString(), "2", "2.5", "10", "100", "text"}));
     }
 
+    // A grouping reached step by step (levels added inside those made, from an order already sorted)
+    // gives the rows and groups a grouping made at once gives, whatever the sort.
+    void groupingStepByStepEqualsAtOnce_data()
+    {
+        QTest::addColumn<QList<QList<int>>>("steps");
+        QTest::addColumn<int>("sortColumn");
+        QTest::addColumn<bool>("descending");
+        const QList<int> artist{GridFixture::Artist};
+        const QList<int> artistYear{GridFixture::Artist, GridFixture::Year};
+        const QList<int> artistYearTitle{GridFixture::Artist, GridFixture::Year, GridFixture::Title};
+        QTest::newRow("one level inside, sorted by title")
+            << QList<QList<int>>{artist, artistYear} << int(GridFixture::Title) << false;
+        QTest::newRow("one level inside, sorted descending")
+            << QList<QList<int>>{artist, artistYear} << int(GridFixture::Title) << true;
+        QTest::newRow("two levels inside at once") << QList<QList<int>>{artist, artistYearTitle} << -1 << false;
+        QTest::newRow("a level at a time, to a group per row")
+            << QList<QList<int>>{{}, artist, artistYear, artistYearTitle} << int(GridFixture::Barcode) << false;
+        QTest::newRow("a level taken off, then another put in")
+            << QList<QList<int>>{artistYear, artist, QList<int>{GridFixture::Artist, GridFixture::Title}}
+            << int(GridFixture::Year) << true;
+        QTest::newRow("an outer level put before")
+            << QList<QList<int>>{artistYear, QList<int>{GridFixture::Title, GridFixture::Artist, GridFixture::Year}}
+            << -1 << false;
+    }
+
+    void groupingStepByStepEqualsAtOnce()
+    {
+        QFETCH(QList<QList<int>>, steps);
+        QFETCH(int, sortColumn);
+        QFETCH(bool, descending);
+        GridFixture f;
+        const int a = f.addArtist(QStringLiteral("Zoé"));
+        const int b = f.addArtist(QStringLiteral("Émile"));
+        const int c = f.addArtist(QStringLiteral("anna"));
+        for (int i = 0; i < 200; ++i)
+            f.addCd(QStringLiteral("Title %1").arg((i * 37) % 23),
+                    i % 7 == 0 ? 9999
+                               : (i % 3 == 0       ? a
+                                      : i % 3 == 1 ? b
+                                                   : c),
+                    QString::number(1990 + (i * 11) % 5), i % 2);
+        MemoryRows &rows = f.openCdList();
+        const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+        const auto groupsOf = [](const GridModel &m) {
+            QStringList out;
+            for (int g = 0; g < m.groupCount(); ++g)
+                out << QStringLiteral("%1 %2 %3 %4 %5")
+                           .arg(m.groupPath(g))
+                           .arg(m.group(g).parent)
+                           .arg(m.group(g).first)
+                           .arg(m.group(g).count)
+                           .arg(m.group(g).childCount);
+            return out;
+        };
+        GridModel stepped;
+        stepped.setColumns(GridFixture::cdColumns());
+        stepped.setDefaultOrder({QStringLiteral("CD_LABEL")});
+        stepped.setRows(&rows);
+        if (sortColumn >= 0)
+            stepped.sort(sortColumn, order);
+        for (const QList<int> &step : steps)
+            stepped.setGroupColumns(std::vector<int>(step.begin(), step.end()));
+        GridModel atOnce;
+        atOnce.setColumns(GridFixture::cdColumns());
+        atOnce.setDefaultOrder({QStringLiteral("CD_LABEL")});
+        atOnce.setRows(&rows);
+        if (sortColumn >= 0)
+            atOnce.sort(sortColumn, order);
+        atOnce.setGroupColumns(std::vector<int>(steps.last().begin(), steps.last().end()));
+        QCOMPARE(gridOrder(stepped), gridOrder(atOnce));
+        QCOMPARE(groupsOf(stepped), groupsOf(atOnce));
+        QCOMPARE(stepped.rowCount(), atOnce.rowCount());
+        for (int r = 0; r < atOnce.rowCount(); ++r)
+            QCOMPARE(stepped.index(r, GridFixture::Title).data().toString(),
+                     atOnce.index(r, GridFixture::Title).data().toString());
+    }
+
     void groupsHoldTheirRowsInOrder()
     {
         GridFixture f;
