@@ -23,28 +23,23 @@ int columnOf(const DxGrid &grid, const QString &field)
 } // namespace
 
 void runGroupingSteps(DxGrid &grid, QAction &selectAll, const QString &list, const QString &firstField,
-                      const QStringList &secondFields, int rounds, const GroupingMeasure &measure,
+                      const QString &secondField, int rounds, const GroupingMeasure &measure,
                       const GroupingReport &report)
 {
     const int first = columnOf(grid, firstField);
-    int second = -1;
-    for (const QString &field : secondFields) {
-        const int column = columnOf(grid, field);
-        if (first < 0 || column < 0)
-            continue;
-        grid.setGroupColumns({first, column});
-        const bool taken = grid.groupColumns().size() == 2;
-        grid.setGroupColumns({});
-        if (taken) {
-            second = column;
-            std::fprintf(stderr, "grouping %s by %s then %s\n", qPrintable(list), qPrintable(firstField),
-                         qPrintable(field));
-            break;
-        }
-        std::fprintf(stderr, "grouping %s by %s then %s: refused by the grid\n", qPrintable(list),
-                     qPrintable(firstField), qPrintable(field));
+    const int second = columnOf(grid, secondField);
+    if (first < 0 || second < 0) {
+        std::fprintf(stderr, "grouping %s: no field %s or %s\n", qPrintable(list), qPrintable(firstField),
+                     qPrintable(secondField));
+        return;
     }
-    if (first < 0 || second < 0)
+    // Once before the rounds: the ranks the levels need are made, and the grid must take both.
+    grid.setGroupColumns({first, second});
+    const bool taken = grid.groupColumns().size() == 2;
+    grid.setGroupColumns({});
+    std::fprintf(stderr, "grouping %s by %s then %s%s\n", qPrintable(list), qPrintable(firstField),
+                 qPrintable(secondField), taken ? "" : ": refused by the grid");
+    if (!taken)
         return;
     const QString prefix = QStringLiteral("group:") + list + u':';
     const auto idle = [&] {

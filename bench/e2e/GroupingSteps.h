@@ -5,7 +5,6 @@
 // opening every group. Each step runs a few rounds; the figure kept is the median.
 
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -25,10 +24,10 @@ using GroupingMeasure = std::function<GroupingFigure(const std::function<void()>
 using GroupingReport = std::function<void(const QString &key, const GroupingFigure &median)>;
 
 // The grid's list ends flat with nothing selected. `selectAll` is the window's own command, as Ctrl+A.
-// The second level is the first of `secondFields` the grid takes: it refuses a grouping that would
-// leave no column in the header. Figures are reported as "group:<list>:<step>".
+// Nothing is measured when the list lacks either field, or the grid does not take both levels.
+// Figures are reported as "group:<list>:<step>".
 void runGroupingSteps(DxGrid &grid, QAction &selectAll, const QString &list, const QString &firstField,
-                      const QStringList &secondFields, int rounds, const GroupingMeasure &measure,
+                      const QString &secondField, int rounds, const GroupingMeasure &measure,
                       const GroupingReport &report);
 
 struct GroupingRow {

@@ -934,12 +934,12 @@ int runSubject(int argc, char **argv, const QString &folder, bool chain, const Q
         };
         const auto menu = [&](const char *name) { return m.gridMenu->findChild<QAction *>(QLatin1String(name)); };
 
-        // Data items by CD title then item name, as a user groups them; the grid keeps a column in the
-        // header, so where it refuses that, by CD title then identifier: a group per row.
+        // Data items by CD title then item name, as a user groups them: nearly a group per row, and
+        // no column left in the header.
         const auto groupingSteps = [&](DxGrid &grid) {
             runGroupingSteps(
                 grid, *menu("selectAllAct"), QStringLiteral("items"), QStringLiteral("CD_TITLE"),
-                {QStringLiteral("DATA_LABEL"), QStringLiteral("DATA_ID")}, 5,
+                QStringLiteral("DATA_LABEL"), 5,
                 [&](const std::function<void()> &action) {
                     const Step s = measure(meter, action, settle);
                     return GroupingFigure{s.ms, s.stall, s.kb, s.progress};

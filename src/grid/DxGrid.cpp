@@ -69,6 +69,7 @@ DxGrid::DxGrid(QWidget *parent)
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setAllColumnsShowFocus(true);
+    // The view draws the groups' arrows itself: to the tree every row is a top-level one.
     m_view->setRootIsDecorated(false);
     m_view->setUniformRowHeights(true);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -85,12 +86,7 @@ DxGrid::DxGrid(QWidget *parent)
     connect(m_header, &QHeaderView::sectionResized, this, &DxGrid::sectionResized);
     connect(m_header, &GridHeader::ungroupDropped, this, &DxGrid::ungroup);
     connect(m_panel, &GroupPanel::groupRequested, this, [this](int column, int level) { groupBy(column, level); });
-    m_panel->setAccepts([this](int column) {
-        std::vector<int> groups = m_model->groupColumns();
-        const bool before = keepsAColumnShown(groups);
-        groups.push_back(column);
-        return keepsAColumnShown(groups) || !before;
-    });
+    m_panel->setAccepts([this](int column) { return column >= 0 && column < int(columns().size()); });
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &DxGrid::beforeReset);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DxGrid::afterReset);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &DxGrid::viewCurrentChanged);
@@ -122,7 +118,6 @@ void DxGrid::setColumns(std::vector<GridColumn> columns)
         memo = memo || c.kind == GridColumn::Memo;
     }
     m_view->setUniformRowHeights(!memo);
-    m_collapsed.clear();
     m_model->setColumns(std::move(columns));
     m_header->setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
     updateSections();
@@ -225,25 +220,13 @@ void DxGrid::ungroup(int column)
     setGroupColumns(std::move(groups));
 }
 
-bool DxGrid::keepsAColumnShown(const std::vector<int> &groups) const
-{
-    const std::vector<GridColumn> &cols = columns();
-    for (int c = 0; c < int(cols.size()); ++c)
-        if (!cols[size_t(c)].hidden && std::find(groups.begin(), groups.end(), c) == groups.end())
-            return true;
-    return false;
-}
-
 void DxGrid::setGroupColumns(std::vector<int> columns)
 {
-    if (columns == m_model->groupColumns()
-        || (!keepsAColumnShown(columns) && keepsAColumnShown(m_model->groupColumns())))
+    if (columns == m_model->groupColumns())
         return;
-    m_collapsed.clear();
     m_keepSelection = true;
     m_model->setGroupColumns(std::move(columns));
     m_keepSelection = false;
-    m_collapsed.clear();
     updateSections();
 }
 
@@ -255,65 +238,94 @@ std::vector<int> DxGrid::groupColumns() const
 void DxGrid::setAllGroupsExpanded(bool expanded)
 {
     if (expanded)
-        m_view->expandAll();
+        m_model->expandAll();
     else
-        m_view->collapseTopLevel();
+        m_model->collapseTopLevel();
 }
 
 void DxGrid::beforeReset()
 {
-    m_lastFocused = -1;
+    if (m_resetDepth++ > 0)
+        return; // a group opened to show the current row, within the reset it follows
+    const bool expansion = m_model->isChangingExpansion();
+    if (!expansion)
+        m_lastFocused = -1;
     m_selectedValid = false;
-    QSet<QString> collapsed;
-    for (int g = 0; g < m_model->groupCount(); ++g)
-        if (!m_view->isExpanded(m_model->groupIndex(g)))
-            collapsed.insert(m_model->groupPath(g));
-    if (m_model->groupCount() > 0)
-        m_collapsed = collapsed;
     m_savedSelection.clear();
-    if (m_keepSelection) {
-        const std::vector<int> rows = selectedRows();
-        if (!rows.empty()) {
-            m_savedSelection.assign(size_t(m_model->rowTotal()), false);
-            for (int r : rows)
-                m_savedSelection[size_t(r)] = true;
-        }
+    m_savedCurrent = {-1, -1};
+    // Opening or closing groups changes which rows show, never which are selected nor the current one.
+    if (m_keepSelection || expansion)
+        m_savedSelection = m_selection->selectedBySourceRow();
+    if (expansion) {
+        const QModelIndex current = m_view->currentIndex();
+        m_savedCurrent = {m_model->groupOf(current), m_model->positionOf(current)};
     }
 }
 
 void DxGrid::afterReset()
 {
+    if (m_resetDepth > 1) {
+        --m_resetDepth;
+        return;
+    }
     m_selectedValid = false;
     // A list read again whose ordering was stopped shows the catalogue's order, unsorted.
     m_header->setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
-    m_view->setRootIsDecorated(!m_model->groupColumns().empty());
-    // Expanding now, while the view's layout is still pending, only records the wish; with every group
-    // open, the view records them all in the one pass that lays out their rows.
-    if (m_collapsed.isEmpty()) {
-        if (m_model->groupCount() > 0)
-            m_view->expandAll();
-    } else {
-        for (int g = 0; g < m_model->groupCount(); ++g)
-            if (!m_collapsed.contains(m_model->groupPath(g)))
-                m_view->expand(m_model->groupIndex(g));
-    }
+    const bool expansion = m_model->isChangingExpansion();
+    RowSource *rows = m_model->rows();
+    // Before the selection is put back: opening a group resets the rows once more.
+    if (!expansion && rows)
+        m_model->revealPosition(m_model->positionOfSourceRow(rows->currentRow()));
     const bool restore = !m_savedSelection.empty();
-    if (restore)
+    if (restore || expansion)
         applySelection(m_savedSelection);
     m_savedSelection.clear();
-    if (RowSource *rows = m_model->rows())
+    if (expansion)
+        restoreCurrent();
+    else if (rows)
         followSource(rows->currentRow(), !restore);
     if (m_view->uniformRowHeights() == false)
         m_view->doItemsLayout();
+    m_resetDepth = 0;
+}
+
+// The current row where it still shows, else the group row that now stands for it.
+void DxGrid::restoreCurrent()
+{
+    auto [group, position] = m_savedCurrent;
+    m_savedCurrent = {-1, -1};
+    if (group < 0 && position >= 0) {
+        const int row = m_model->sourceRow(position);
+        if (m_model->indexOfSourceRow(row).isValid()) {
+            followSource(row, false);
+            return;
+        }
+        group = m_model->groupOfPosition(position);
+    }
+    if (group < 0)
+        return;
+    // The outermost closed group, itself or above it, stands for it.
+    int shown = group;
+    for (int g = m_model->group(group).parent; g >= 0; g = m_model->group(g).parent)
+        if (!m_model->isExpanded(g))
+            shown = g;
+    group = shown;
+    const QModelIndex index = m_model->groupIndex(group);
+    if (!index.isValid())
+        return;
+    m_syncing = true;
+    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    m_syncing = false;
+    if (m_view->isVisible())
+        m_view->scrollTo(index);
 }
 
 void DxGrid::followSource(int row, bool select)
 {
+    m_model->revealPosition(m_model->positionOfSourceRow(row));
     const QModelIndex index = m_model->indexOfSourceRow(row);
     if (!index.isValid())
         return;
-    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
-        m_view->expand(p);
     m_syncing = true;
     m_view->selectionModel()->setCurrentIndex(index,
                                               select ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
@@ -356,13 +368,10 @@ std::vector<int> DxGrid::selectedRows() const
     if (m_selectedValid)
         return m_selected;
     std::vector<int> positions;
-    for (const QItemSelectionRange &range : m_selection->selection()) {
-        const int base = m_model->positionOf(range.topLeft());
-        if (base < 0)
-            continue;
-        for (int i = 0; i <= range.bottom() - range.top(); ++i)
-            positions.push_back(base + i);
-    }
+    for (const QItemSelectionRange &range : m_selection->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (const int p = m_model->positionOf(m_model->index(row, 0)); p >= 0)
+                positions.push_back(p);
     const bool ranges = !positions.empty();
     if (m_selection->hasFlagged())
         for (int p = 0; p < m_model->rowTotal(); ++p)
@@ -604,7 +613,11 @@ void DxGrid::updateSections()
         m_view->setColumnHidden(c, hide);
         (hide ? hidden : shown).push_back(c);
     }
-    // Shown columns first: the tree's branch marks and group rows start at the first visual column.
+    // With every column on the group panel, the filler keeps the header and the rows' cells.
+    const int filler = m_model->fillerColumn();
+    m_view->setColumnHidden(filler, !shown.empty());
+    (shown.empty() ? shown : hidden).push_back(filler);
+    // Shown columns first: the groups' arrows and the rows' indentation start at the first visual column.
     int visual = 0;
     for (const auto *list : {&shown, &hidden})
         for (int c : *list)
@@ -622,12 +635,13 @@ void DxGrid::fitColumns()
     const int available = m_view->viewport()->width();
     if (m_fitting || available <= 0)
         return;
+    const auto weight = [this](int c) { return c < int(m_weights.size()) ? m_weights[size_t(c)] : 100; };
     std::vector<int> shown;
     long total = 0;
-    for (int c = 0; c < int(m_weights.size()); ++c)
+    for (int c = 0; c < m_header->count(); ++c)
         if (!m_header->isSectionHidden(c)) {
             shown.push_back(c);
-            total += m_weights[size_t(c)];
+            total += weight(c);
         }
     if (shown.empty() || total <= 0)
         return;
@@ -636,7 +650,7 @@ void DxGrid::fitColumns()
     int used = 0;
     for (size_t i = 0; i < shown.size(); ++i) {
         const int c = shown[i];
-        const int size = i + 1 == shown.size() ? available - used : int(long(m_weights[size_t(c)]) * available / total);
+        const int size = i + 1 == shown.size() ? available - used : int(long(weight(c)) * available / total);
         used += size;
         if (m_header->sectionSize(c) != size) {
             m_header->resizeSection(c, qMax(size, 8));

@@ -5,11 +5,11 @@
 #include "grid/GridModel.h"
 
 #include <QItemSelection>
-#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class GridDelegate;
@@ -53,8 +53,8 @@ public:
     int sortColumn() const;
     Qt::SortOrder sortOrder() const;
 
-    // Grouping levels, outermost first. A grouped column leaves the header for the group panel; the
-    // last column shown stays, so that the rows show and a group box has a header to go back to.
+    // Grouping levels, outermost first. A grouped column leaves the header for the group panel, also
+    // the last one shown: the header stays, empty, for a group box to go back to.
     void groupBy(int column, int level = -1);
     void ungroup(int column);
     void setGroupColumns(std::vector<int> columns);
@@ -106,7 +106,7 @@ private:
     void sourceCurrentChanged(int row);
     void followSource(int row, bool select);
     void headerClicked(int section);
-    bool keepsAColumnShown(const std::vector<int> &groups) const;
+    void restoreCurrent();
     void sectionResized(int section, int oldSize, int newSize);
     void updateSections();
     void fitColumns();
@@ -128,8 +128,9 @@ private:
     GridHeader *m_header;
     GridDelegate *m_delegate;
     std::vector<int> m_weights; // relative column widths
-    QSet<QString> m_collapsed;  // group paths, kept across resets
     std::vector<bool> m_savedSelection;
+    std::pair<int, int> m_savedCurrent{-1, -1}; // group, grid position
+    int m_resetDepth = 0;                       // a reset within the handling of another's end is left to that one
     mutable std::vector<int> m_selected;
     mutable bool m_selectedValid = false;
     bool m_keepSelection = false;

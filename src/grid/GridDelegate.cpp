@@ -17,8 +17,13 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
 {
     // The tree tells a cell selected by the selection's ranges alone; rows chosen in bulk are asked here.
     QStyleOptionViewItem cell = option;
-    if (const auto *view = qobject_cast<const GridView *>(cell.widget); view && view->isRowSelected(index))
-        cell.state |= QStyle::State_Selected;
+    if (const auto *view = qobject_cast<const GridView *>(cell.widget)) {
+        if (view->isRowSelected(index))
+            cell.state |= QStyle::State_Selected;
+        // The row's indentation stands before its first shown cell.
+        if (m_header->visualIndex(index.column()) == 0)
+            cell.rect.setLeft(cell.rect.left() + view->rowIndent(index));
+    }
     const int kind = index.data(GridModel::KindRole).toInt();
     if (kind == GridColumn::Text) {
         QStyledItemDelegate::paint(painter, cell, index);
@@ -68,7 +73,11 @@ QSize GridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelInd
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     if (index.data(GridModel::KindRole).toInt() == GridColumn::Memo) {
-        const int width = qMax(20, m_header->sectionSize(index.column()) - 2 * Padding);
+        int width = m_header->sectionSize(index.column()) - 2 * Padding;
+        if (const auto *view = qobject_cast<const GridView *>(option.widget);
+            view && m_header->visualIndex(index.column()) == 0)
+            width -= view->rowIndent(index);
+        width = qMax(20, width);
         const QString text = index.data(Qt::DisplayRole).toString();
         const QRect bound
             = option.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, text);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <numeric>
 #include <ranges>
+#include <utility>
 
 namespace {
 
@@ -130,31 +131,6 @@ std::vector<int32_t> collate(const std::vector<QString> &texts, int32_t &count, 
     return rank;
 }
 
-// Qt hashes a model index as its row, column and internal id added up, unmixed, and keeps every
-// persistent index of a model in one table whose bucket is the hash's low bits: a view's expanded
-// groups and selection ranges, with ids 1, 2, 3..., would pile into a few buckets and make each
-// insertion walk them all. An odd factor spreads the ids over the low bits and is undone exactly.
-constexpr quintptr IdFactor = quintptr(0x9E3779B97F4A7C15ull);
-constexpr quintptr inverseOf(quintptr a)
-{
-    quintptr x = a; // Newton's iteration doubles the correct low bits each step
-    for (int i = 0; i < 6; ++i)
-        x *= 2 - a * x;
-    return x;
-}
-constexpr quintptr IdInverse = inverseOf(IdFactor);
-static_assert(IdFactor * IdInverse == 1);
-
-quintptr idOf(int node)
-{
-    return quintptr(node + 1) * IdFactor;
-}
-
-int nodeOf(const QModelIndex &index)
-{
-    return int(index.internalId() * IdInverse) - 1;
-}
-
 } // namespace
 
 GridModel::GridModel(QObject *parent)
@@ -167,6 +143,7 @@ void GridModel::setColumns(std::vector<GridColumn> columns)
 {
     m_columns = std::move(columns);
     m_groupBy.clear();
+    m_collapsed.clear();
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
     for (int c = 0; c < int(m_columns.size()); ++c)
@@ -219,7 +196,13 @@ void GridModel::setGroupColumns(std::vector<int> columns)
     if (!prepareRanks(m_sortColumn, columns))
         return;
     m_groupBy = std::move(columns);
+    // Groups closed keep their state where their values still head a group of the new grouping;
+    // those no group of it has are forgotten.
     rebuild();
+    m_collapsed.clear();
+    for (int g = 0; g < int(m_open.size()); ++g)
+        if (!m_open[size_t(g)])
+            m_collapsed.insert(groupPath(g));
 }
 
 void GridModel::setDeferred(bool deferred)
@@ -231,6 +214,7 @@ void GridModel::setDeferred(bool deferred)
 
 void GridModel::reload()
 {
+    m_orderBuilt = false;
     if (m_deferred) {
         m_reloadPending = true;
         m_ranks.clear();
@@ -267,6 +251,8 @@ void GridModel::standEmpty()
     m_position.clear();
     m_groups.clear();
     m_levelStart.clear();
+    m_open.clear();
+    buildRows();
     endResetModel();
 }
 
@@ -277,16 +263,178 @@ void GridModel::rebuild()
     beginResetModel();
     buildOrder();
     buildGroups();
+    restoreCollapsed();
+    buildRows();
     endResetModel();
+}
+
+void GridModel::restoreCollapsed()
+{
+    m_open.assign(m_groups.size(), 1);
+    m_open.shrink_to_fit();
+    if (m_collapsed.isEmpty())
+        return;
+    // Only the levels some closed group was at are looked at: a path's values are read from the rows.
+    std::vector<bool> levels(m_groupBy.size(), false);
+    for (const QString &path : std::as_const(m_collapsed)) {
+        const qsizetype level = path.count(QChar(0x1f));
+        if (level < qsizetype(levels.size()))
+            levels[size_t(level)] = true;
+    }
+    for (int level = 0; level + 1 < int(m_levelStart.size()); ++level)
+        if (levels[size_t(level)])
+            for (int g = m_levelStart[size_t(level)]; g < m_levelStart[size_t(level) + 1]; ++g)
+                if (m_collapsed.contains(groupPath(g)))
+                    m_open[size_t(g)] = 0;
+}
+
+void GridModel::buildRows()
+{
+    m_shown.clear();
+    m_rowOfPosition.clear();
+    m_rowOfGroup.clear();
+    if (m_groups.empty()) {
+        m_shown.shrink_to_fit();
+        m_rowOfPosition.shrink_to_fit();
+        m_rowOfGroup.shrink_to_fit();
+        return;
+    }
+    m_rowOfPosition.assign(m_order.size(), -1);
+    m_rowOfGroup.assign(m_groups.size(), -1);
+    // Room for every row, as when all groups are open: pages never written are never mapped.
+    m_shown.reserve(m_groups.size() + m_order.size());
+    const auto lay = [&](auto &self, int g) -> void {
+        m_rowOfGroup[size_t(g)] = int32_t(m_shown.size());
+        m_shown.push_back(-1 - g);
+        if (!m_open[size_t(g)])
+            return;
+        const Group &group = m_groups[size_t(g)];
+        if (group.firstChild >= 0) {
+            for (int c = group.firstChild; c < group.firstChild + group.childCount; ++c)
+                self(self, c);
+            return;
+        }
+        for (int p = group.first; p < group.first + group.count; ++p) {
+            m_rowOfPosition[size_t(p)] = int32_t(m_shown.size());
+            m_shown.push_back(p);
+        }
+    };
+    for (int g = 0; g < topGroupCount(); ++g)
+        lay(lay, g);
+}
+
+template<typename Change> void GridModel::changeExpansion(Change change)
+{
+    if (m_groups.empty())
+        return;
+    m_changingExpansion = true;
+    beginResetModel();
+    change();
+    buildRows();
+    endResetModel();
+    m_changingExpansion = false;
+}
+
+bool GridModel::isExpanded(int group) const
+{
+    return group >= 0 && group < int(m_open.size()) && m_open[size_t(group)];
+}
+
+// The paths of closed groups are kept as they close: once the rows are read again, their values are
+// no longer there to read.
+void GridModel::setExpanded(int group, bool expanded)
+{
+    if (group < 0 || group >= int(m_groups.size()) || isExpanded(group) == expanded)
+        return;
+    changeExpansion([&] {
+        m_open[size_t(group)] = expanded ? 1 : 0;
+        if (expanded)
+            m_collapsed.remove(groupPath(group));
+        else
+            m_collapsed.insert(groupPath(group));
+    });
+}
+
+void GridModel::expandBranch(int group)
+{
+    if (group < 0 || group >= int(m_groups.size()))
+        return;
+    changeExpansion([&] {
+        const auto open = [&](auto &self, int g) -> void {
+            if (!m_open[size_t(g)])
+                m_collapsed.remove(groupPath(g));
+            m_open[size_t(g)] = 1;
+            const Group &node = m_groups[size_t(g)];
+            for (int c = node.firstChild; c >= 0 && c < node.firstChild + node.childCount; ++c)
+                self(self, c);
+        };
+        open(open, group);
+    });
+}
+
+void GridModel::expandAll()
+{
+    if (std::all_of(m_open.begin(), m_open.end(), [](uint8_t open) { return open != 0; }))
+        return;
+    changeExpansion([&] {
+        std::fill(m_open.begin(), m_open.end(), 1);
+        m_collapsed.clear();
+    });
+}
+
+void GridModel::collapseTopLevel()
+{
+    if (std::none_of(m_open.begin(), m_open.begin() + topGroupCount(), [](uint8_t open) { return open != 0; }))
+        return;
+    changeExpansion([&] {
+        for (int g = 0; g < topGroupCount(); ++g)
+            if (std::exchange(m_open[size_t(g)], 0))
+                m_collapsed.insert(groupPath(g));
+    });
+}
+
+void GridModel::revealPosition(int position)
+{
+    int g = groupOfPosition(position);
+    bool closed = false;
+    for (int at = g; at >= 0; at = m_groups[size_t(at)].parent)
+        closed = closed || !m_open[size_t(at)];
+    if (!closed)
+        return;
+    changeExpansion([&] {
+        for (; g >= 0; g = m_groups[size_t(g)].parent)
+            if (!std::exchange(m_open[size_t(g)], 1))
+                m_collapsed.remove(groupPath(g));
+    });
 }
 
 void GridModel::buildOrder()
 {
     const int n = m_rows ? m_rows->rowCount() : 0;
-    m_order.resize(size_t(n));
-    std::iota(m_order.begin(), m_order.end(), 0);
-    m_order.shrink_to_fit();
-    if (n > 0) {
+    // A grouping that only adds levels inside those the rows are grouped by: the order stands sorted
+    // by the old levels, then the sort and the default order, so stable sorts by the new levels alone
+    // (and the old ones again, outermost last) leave every tie in that order.
+    const bool extendsOrder = m_orderBuilt && int(m_order.size()) == n && m_orderSortColumn == m_sortColumn
+        && m_orderSortOrder == m_sortOrder && m_orderGroupBy.size() <= m_groupBy.size()
+        && std::equal(m_orderGroupBy.begin(), m_orderGroupBy.end(), m_groupBy.begin());
+    const bool sameOrder = extendsOrder && m_orderGroupBy.size() == m_groupBy.size();
+    m_orderBuilt = true;
+    m_orderSortColumn = m_sortColumn;
+    m_orderSortOrder = m_sortOrder;
+    m_orderGroupBy = m_groupBy;
+    if (sameOrder)
+        return;
+    if (extendsOrder) {
+        for (const int column : std::views::reverse(m_groupBy)) {
+            const Ranks &r = ranks(column);
+            countingSort(m_order, r.rank, r.max, false);
+        }
+    } else {
+        m_order.resize(size_t(n));
+        std::iota(m_order.begin(), m_order.end(), 0);
+        m_order.shrink_to_fit();
+    }
+    if (n > 0 && !extendsOrder) {
         // Sorting by the only default field again would give the same order.
         const bool sortRedoesDefault
             = m_sortColumn >= 0 && m_defaultFields.size() == 1 && m_defaultFields[0] == m_fields[size_t(m_sortColumn)];
@@ -541,47 +689,31 @@ std::vector<GridModel::Span> GridModel::spans() const
     std::vector<Span> out;
     if (m_groups.empty()) {
         if (!m_order.empty())
-            out.push_back({0, int(m_order.size()), {}});
+            out.push_back({0, int(m_order.size()), -1});
         return out;
     }
     const int leaves = m_levelStart[m_levelStart.size() - 2];
     for (int g = leaves; g < int(m_groups.size()); ++g)
-        out.push_back({m_groups[size_t(g)].first, m_groups[size_t(g)].count, groupIndex(g)});
+        out.push_back({m_groups[size_t(g)].first, m_groups[size_t(g)].count, g});
     return out;
 }
 
-bool GridModel::hasChildGroups(int node) const
-{
-    return node < 0 ? !m_groups.empty() : m_groups[size_t(node)].firstChild >= 0;
-}
-
-int GridModel::childCountOf(int node) const
-{
-    if (node < 0)
-        return m_groups.empty() ? int(m_order.size()) : m_levelStart[1];
-    const Group &g = m_groups[size_t(node)];
-    return g.firstChild >= 0 ? g.childCount : g.count;
-}
-
-// The internal id of an index names its parent node: 0 for the root.
 int GridModel::groupOf(const QModelIndex &index) const
 {
-    if (!index.isValid())
+    if (!index.isValid() || m_groups.empty())
         return -1;
-    const int parentNode = nodeOf(index);
-    if (!hasChildGroups(parentNode))
-        return -1;
-    return (parentNode < 0 ? 0 : m_groups[size_t(parentNode)].firstChild) + index.row();
+    const int32_t at = m_shown[size_t(index.row())];
+    return at < 0 ? -1 - at : -1;
 }
 
 int GridModel::positionOf(const QModelIndex &index) const
 {
     if (!index.isValid())
         return -1;
-    const int parentNode = nodeOf(index);
-    if (hasChildGroups(parentNode))
-        return -1;
-    return (parentNode < 0 ? 0 : m_groups[size_t(parentNode)].first) + index.row();
+    if (m_groups.empty())
+        return index.row();
+    const int32_t at = m_shown[size_t(index.row())];
+    return at < 0 ? -1 : at;
 }
 
 int GridModel::sourceRowOf(const QModelIndex &index) const
@@ -596,40 +728,50 @@ QModelIndex GridModel::indexOfSourceRow(int sourceRow, int column) const
     if (p < 0)
         return {};
     if (m_groups.empty())
-        return createIndex(p, column, quintptr(0));
+        return createIndex(p, column);
+    const int row = m_rowOfPosition[size_t(p)];
+    return row < 0 ? QModelIndex() : createIndex(row, column);
+}
+
+int GridModel::groupLevel(int group) const
+{
+    int level = 0;
+    while (level + 2 < int(m_levelStart.size()) && m_levelStart[size_t(level) + 1] <= group)
+        ++level;
+    return level;
+}
+
+int GridModel::groupOfPosition(int position) const
+{
+    if (m_groups.empty() || position < 0 || position >= int(m_order.size()))
+        return -1;
     // Last-level groups lie in grid order.
     const auto begin = m_groups.begin() + m_levelStart[m_levelStart.size() - 2];
     const auto it
-        = std::upper_bound(begin, m_groups.end(), p, [](int pos, const Group &g) { return pos < g.first; }) - 1;
-    return createIndex(p - it->first, column, idOf(int(it - m_groups.begin())));
+        = std::upper_bound(begin, m_groups.end(), position, [](int pos, const Group &g) { return pos < g.first; });
+    return int(it - m_groups.begin()) - 1;
 }
 
-QModelIndex GridModel::groupIndex(int group) const
+QModelIndex GridModel::groupIndex(int group, int column) const
 {
-    if (group < 0 || group >= int(m_groups.size()))
+    if (group < 0 || group >= int(m_groups.size()) || m_rowOfGroup[size_t(group)] < 0)
         return {};
-    const Group &g = m_groups[size_t(group)];
-    return createIndex(g.row, 0, idOf(g.parent));
+    return createIndex(m_rowOfGroup[size_t(group)], column);
 }
 
 QString GridModel::groupPath(int group) const
 {
-    QStringList values;
-    int level = 0;
-    while (level + 1 < int(m_levelStart.size()) && m_levelStart[size_t(level) + 1] <= group)
-        ++level;
+    const int level = groupLevel(group);
     const int row = m_order[size_t(m_groups[size_t(group)].first)];
-    for (int l = 0; l <= level; ++l)
-        values << text(row, m_groupBy[size_t(l)]);
-    return values.join(QChar(0x1f));
+    QString path = text(row, m_groupBy[0]);
+    for (int l = 1; l <= level; ++l)
+        path += QChar(0x1f) + text(row, m_groupBy[size_t(l)]);
+    return path;
 }
 
-QString GridModel::groupText(int group) const
+QString GridModel::groupCaption(int group) const
 {
-    int level = 0;
-    while (m_levelStart[size_t(level) + 1] <= group)
-        ++level;
-    const int column = m_groupBy[size_t(level)];
+    const int column = m_groupBy[size_t(groupLevel(group))];
     const Group &g = m_groups[size_t(group)];
     const QString value = text(m_order[size_t(g.first)], column);
     return Texts::GroupRow.arg(m_columns[size_t(column)].caption, value).arg(g.count);
@@ -657,55 +799,40 @@ QString GridModel::text(int sourceRow, int column) const
 
 QModelIndex GridModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (row < 0 || column < 0 || column >= columnCount())
+    // Asked once per row each time the view lays its rows out: no virtual call here.
+    const size_t rows = m_groups.empty() ? m_order.size() : m_shown.size();
+    if (parent.isValid() || row < 0 || column < 0 || column > int(m_columns.size()) || size_t(row) >= rows)
         return {};
-    int node = -1;
-    if (parent.isValid()) {
-        node = groupOf(parent);
-        if (node < 0 || parent.column() != 0)
-            return {};
-    }
-    if (row >= childCountOf(node))
-        return {};
-    return createIndex(row, column, idOf(node));
+    return createIndex(row, column);
 }
 
-QModelIndex GridModel::parent(const QModelIndex &child) const
+QModelIndex GridModel::parent(const QModelIndex &) const
 {
-    if (!child.isValid() || child.internalId() == 0)
-        return {};
-    const Group &g = m_groups[size_t(nodeOf(child))];
-    return createIndex(g.row, 0, idOf(g.parent));
+    return {};
 }
 
 QModelIndex GridModel::sibling(int row, int column, const QModelIndex &index) const
 {
-    if (!index.isValid() || row < 0 || column < 0 || column >= columnCount())
+    if (!index.isValid())
         return {};
-    const int parentNode = nodeOf(index);
-    if (row >= childCountOf(parentNode))
-        return {};
-    return createIndex(row, column, index.internalId());
+    return this->index(row, column);
 }
 
 int GridModel::rowCount(const QModelIndex &parent) const
 {
-    if (!parent.isValid())
-        return childCountOf(-1);
-    if (parent.column() != 0)
+    if (parent.isValid())
         return 0;
-    const int g = groupOf(parent);
-    return g < 0 ? 0 : childCountOf(g);
+    return int(m_groups.empty() ? m_order.size() : m_shown.size());
 }
 
-int GridModel::columnCount(const QModelIndex &) const
+int GridModel::columnCount(const QModelIndex &parent) const
 {
-    return int(m_columns.size());
+    return parent.isValid() ? 0 : int(m_columns.size()) + 1;
 }
 
 bool GridModel::hasChildren(const QModelIndex &parent) const
 {
-    return rowCount(parent) > 0;
+    return !parent.isValid() && rowCount() > 0;
 }
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
@@ -714,13 +841,24 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return {};
     const int g = groupOf(index);
     if (g >= 0) {
-        if (role == Qt::DisplayRole)
-            return groupText(g);
-        if (role == GroupRole)
+        switch (role) {
+        case Qt::DisplayRole:
+            return groupCaption(g);
+        case GroupRole:
             return true;
-        return {};
+        case LevelRole:
+            return groupLevel(g);
+        default:
+            return {};
+        }
     }
     const int column = index.column();
+    if (role == GroupRole)
+        return false;
+    if (role == LevelRole)
+        return int(m_groupBy.size());
+    if (column >= int(m_columns.size()))
+        return role == KindRole ? QVariant(int(GridColumn::Text)) : QVariant();
     const GridColumn::Kind kind = m_columns[size_t(column)].kind;
     switch (role) {
     case Qt::DisplayRole:
@@ -733,8 +871,6 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return value(sourceRowOf(index), column).toBool() ? Qt::Checked : Qt::Unchecked;
     case KindRole:
         return int(kind);
-    case GroupRole:
-        return false;
     default:
         return {};
     }
@@ -742,7 +878,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(m_columns.size()))
         return {};
     if (role == Qt::DisplayRole)
         return m_columns[size_t(section)].caption;
@@ -753,15 +889,15 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    if (isGroup(index))
-        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Group rows too: the view sees no children anywhere, and opens groups through the model.
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
 size_t GridModel::memoryBytes() const
 {
     size_t bytes = m_order.capacity() * sizeof(int32_t) + m_position.capacity() * sizeof(int32_t)
-        + m_groups.capacity() * sizeof(Group) + m_levelStart.capacity() * sizeof(int);
+        + m_groups.capacity() * sizeof(Group) + m_levelStart.capacity() * sizeof(int) + m_open.capacity()
+        + (m_shown.capacity() + m_rowOfPosition.capacity() + m_rowOfGroup.capacity()) * sizeof(int32_t);
     for (const auto &[field, r] : m_ranks)
         bytes += r.rank.capacity() * sizeof(int32_t);
     return bytes;

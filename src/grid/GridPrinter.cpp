@@ -121,22 +121,25 @@ void GridPrinter::layOutColumns()
 
 void GridPrinter::collectItems()
 {
-    // A group holds groups or, at the last level, a run of consecutive grid positions.
-    const auto walk = [&](auto &self, const QModelIndex &parent, int level) -> void {
-        const int n = m_model.rowCount(parent);
-        if (n == 0)
-            return;
-        if (!m_model.isGroup(m_model.index(0, 0, parent))) {
-            m_items.push_back({{}, level, m_model.positionOf(m_model.index(0, 0, parent)), n});
+    // Every group, open or closed on the screen: a group holds groups or, at the last level, a run of
+    // consecutive grid positions.
+    if (m_model.groupCount() == 0) {
+        if (m_model.rowTotal() > 0)
+            m_items.push_back({{}, 0, 0, m_model.rowTotal()});
+        return;
+    }
+    const auto walk = [&](auto &self, int group, int level) -> void {
+        const GridModel::Group &g = m_model.group(group);
+        m_items.push_back({m_model.groupCaption(group), level, 0, 0});
+        if (g.firstChild < 0) {
+            m_items.push_back({{}, level + 1, g.first, g.count});
             return;
         }
-        for (int r = 0; r < n; ++r) {
-            const QModelIndex group = m_model.index(r, 0, parent);
-            m_items.push_back({m_model.data(group).toString(), level, 0, 0});
-            self(self, group, level + 1);
-        }
+        for (int c = g.firstChild; c < g.firstChild + g.childCount; ++c)
+            self(self, c, level + 1);
     };
-    walk(walk, QModelIndex(), 0);
+    for (int g = 0; g < m_model.topGroupCount(); ++g)
+        walk(walk, g, 0);
 }
 
 int GridPrinter::rowTotal() const

@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 
@@ -61,25 +63,18 @@ void GridSelectionModel::select(const QItemSelection &selection, QItemSelectionM
     emit selectionChanged(QItemSelection(), QItemSelection());
 }
 
-// Rows inside one parent lie at consecutive grid positions, so a range's flagged rows are found by
-// walking its positions once.
+// Group rows are never flagged: they go to `rest` as they were asked for.
 bool GridSelectionModel::unflag(const QItemSelection &selection, QItemSelection *taken, QItemSelection *rest)
 {
     const int last = m_grid->columnCount() - 1;
     bool any = false;
     for (const QItemSelectionRange &range : selection) {
-        const QModelIndex parent = range.parent();
-        const int base = m_grid->positionOf(m_grid->index(range.top(), 0, parent));
-        if (base < 0) {
-            rest->append(range);
-            continue;
-        }
         int run = range.top();
         bool runFlagged = false;
         for (int row = range.top(); row <= range.bottom() + 1; ++row) {
             bool flagged = false;
             if (row <= range.bottom()) {
-                const int source = m_grid->sourceRow(base + row - range.top());
+                const int source = m_grid->sourceRowOf(m_grid->index(row, 0));
                 flagged = isFlagged(source);
                 if (flagged) {
                     m_flags[size_t(source)] = false;
@@ -94,10 +89,10 @@ bool GridSelectionModel::unflag(const QItemSelection &selection, QItemSelection 
             if (row <= range.bottom() && flagged == runFlagged)
                 continue;
             if (runFlagged)
-                taken->append(QItemSelectionRange(m_grid->index(run, 0, parent), m_grid->index(row - 1, last, parent)));
+                taken->append(QItemSelectionRange(m_grid->index(run, 0), m_grid->index(row - 1, last)));
             else
-                rest->append(QItemSelectionRange(m_grid->index(run, range.left(), parent),
-                                                 m_grid->index(row - 1, range.right(), parent)));
+                rest->append(
+                    QItemSelectionRange(m_grid->index(run, range.left()), m_grid->index(row - 1, range.right())));
             run = row;
             runFlagged = flagged;
         }
@@ -105,6 +100,21 @@ bool GridSelectionModel::unflag(const QItemSelection &selection, QItemSelection 
     if (m_flagged == 0)
         m_flags.clear();
     return any;
+}
+
+std::vector<bool> GridSelectionModel::selectedBySourceRow() const
+{
+    std::vector<bool> out = m_flags;
+    for (const QItemSelectionRange &range : selection())
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            const int source = m_grid->sourceRowOf(m_grid->index(row, 0));
+            if (source < 0)
+                continue;
+            if (out.empty())
+                out.assign(size_t(m_grid->rowTotal()), false);
+            out[size_t(source)] = true;
+        }
+    return out;
 }
 
 void GridSelectionModel::dropFlags()
@@ -129,17 +139,46 @@ GridView::GridView(QWidget *parent)
     : QTreeView(parent)
 { }
 
-void GridView::collapseTopLevel()
+GridModel *GridView::grid() const
 {
-    // With a layout pending, closing a group only forgets that it was open.
-    scheduleDelayedItemsLayout();
-    const int groups = model()->rowCount();
-    for (int row = 0; row < groups; ++row) {
-        const QModelIndex group = model()->index(row, 0);
-        if (model()->hasChildren(group))
-            collapse(group);
-    }
-    executeDelayedItemsLayout();
+    return qobject_cast<GridModel *>(model());
+}
+
+bool GridView::isExpanded(const QModelIndex &index) const
+{
+    const GridModel *m = grid();
+    return m && m->isExpanded(m->groupOf(index));
+}
+
+void GridView::setExpanded(const QModelIndex &index, bool expanded)
+{
+    if (GridModel *m = grid())
+        m->setExpanded(m->groupOf(index), expanded);
+}
+
+int GridView::rowIndent(const QModelIndex &index) const
+{
+    const GridModel *m = grid();
+    if (!m || m->groupColumns().empty() || !index.isValid())
+        return 0;
+    return indentation() * (index.data(GridModel::LevelRole).toInt() + 1);
+}
+
+QRect GridView::arrowRect(const QModelIndex &groupRow, const QRect &row) const
+{
+    const int x0 = columnViewportPosition(header()->logicalIndex(0));
+    const int level = groupRow.data(GridModel::LevelRole).toInt();
+    return {x0 + indentation() * level, row.y(), indentation(), row.height()};
+}
+
+int GridView::groupArrowAt(const QPoint &pos) const
+{
+    const GridModel *m = grid();
+    const QModelIndex index = indexAt(pos);
+    const int group = m ? m->groupOf(index) : -1;
+    if (group < 0)
+        return -1;
+    return arrowRect(index, visualRect(index)).contains(pos) ? group : -1;
 }
 
 bool GridView::isRowSelected(const QModelIndex &index) const
@@ -189,16 +228,97 @@ void GridView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (treeKey(event)) {
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
+}
+
+bool GridView::treeKey(QKeyEvent *event)
+{
+    GridModel *m = grid();
+    const QModelIndex current = currentIndex();
+    if (!m || m->groupColumns().empty() || !current.isValid() || (event->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    const int group = m->groupOf(current);
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+        if (group < 0)
+            return false;
+        m->setExpanded(group, event->key() == Qt::Key_Plus);
+        return true;
+    case Qt::Key_Asterisk:
+        if (group < 0)
+            return false;
+        m->expandBranch(group);
+        return true;
+    case Qt::Key_Right:
+        if (group < 0)
+            return false;
+        // An open group's first row is the one below it.
+        if (m->isExpanded(group))
+            moveCurrentTo(m->index(current.row() + 1, current.column()));
+        else
+            m->setExpanded(group, true);
+        return true;
+    case Qt::Key_Left: {
+        if (group >= 0 && m->isExpanded(group)) {
+            m->setExpanded(group, false);
+            return true;
+        }
+        const int parent = group >= 0 ? m->group(group).parent : m->groupOfPosition(m->positionOf(current));
+        if (parent >= 0)
+            moveCurrentTo(m->groupIndex(parent, current.column()));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void GridView::moveCurrentTo(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    scrollTo(index);
+}
+
+void GridView::mousePressEvent(QMouseEvent *event)
+{
+    const int group = event->button() == Qt::LeftButton ? groupArrowAt(event->position().toPoint()) : -1;
+    m_pressOnArrow = group >= 0;
+    if (m_pressOnArrow) {
+        // As a tree's arrow: the group opens or closes, and the selection stays.
+        grid()->setExpanded(group, !grid()->isExpanded(group));
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_pressOnArrow && event->button() == Qt::LeftButton) {
+        m_pressOnArrow = false;
+        event->accept();
+        return;
+    }
+    QTreeView::mouseReleaseEvent(event);
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && index.data(GridModel::GroupRole).toBool()) {
+    const QPoint pos = event->position().toPoint();
+    // The press of a double click on an arrow opened or closed the group already.
+    if (groupArrowAt(pos) >= 0)
+        return;
+    const QModelIndex index = indexAt(pos);
+    if (grid() && grid()->groupOf(index) >= 0) {
         // A group row spans the width: any of its cells opens or closes it.
-        const QModelIndex group = index.siblingAtColumn(0);
-        setExpanded(group, !isExpanded(group));
+        setExpanded(index, !isExpanded(index));
         return;
     }
     QTreeView::mouseDoubleClickEvent(event);
@@ -207,26 +327,28 @@ void GridView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void GridView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    const QRect row(0, option.rect.y(), viewport()->width(), option.rect.height());
     if (!index.data(GridModel::GroupRole).toBool()) {
-        // The tree paints a row's indentation selected by the ranges alone; the cells ask the delegate.
-        if (!selectionModel()->isSelected(index) && isRowSelected(index))
-            painter->fillRect(QRect(0, option.rect.y(), viewport()->width(), option.rect.height()),
-                              option.palette.color(QPalette::Highlight));
+        // The indentation is no cell: painted here, selected as the row is; the cells ask the delegate.
+        if (isRowSelected(index))
+            painter->fillRect(row, option.palette.color(QPalette::Highlight));
         QTreeView::drawRow(painter, option, index);
         return;
     }
-    int level = 0;
-    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
-        ++level;
-    const QRect row(0, option.rect.y(), viewport()->width(), option.rect.height());
     const int x0 = columnViewportPosition(header()->logicalIndex(0));
-    const int indent = indentation() * (level + (rootIsDecorated() ? 1 : 0));
+    const int indent = rowIndent(index);
     const bool selected = selectionModel() && selectionModel()->isSelected(index);
 
     painter->save();
     painter->fillRect(row,
                       selected ? option.palette.color(QPalette::Highlight) : option.palette.color(QPalette::Button));
-    drawBranches(painter, QRect(x0, row.y(), indent, row.height()), index);
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect = arrowRect(index, row);
+    arrow.state = QStyle::State_Item | QStyle::State_Children;
+    if (isExpanded(index))
+        arrow.state |= QStyle::State_Open;
+    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &arrow, painter, this);
     QFont bold = option.font;
     bold.setBold(true);
     painter->setFont(bold);
@@ -235,8 +357,7 @@ void GridView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, co
                       Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
     painter->setPen(option.palette.color(QPalette::Mid));
     painter->drawLine(row.bottomLeft(), row.bottomRight());
-    if (currentIndex().isValid() && currentIndex().row() == index.row() && currentIndex().parent() == index.parent()
-        && hasFocus()) {
+    if (currentIndex().isValid() && currentIndex().row() == index.row() && hasFocus()) {
         QPen pen(option.palette.color(QPalette::Text), 1, Qt::DotLine);
         painter->setPen(pen);
         painter->drawRect(row.adjusted(0, 0, -1, -1));

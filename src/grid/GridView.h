@@ -8,9 +8,10 @@
 class GridModel;
 
 // The view's selection, with rows chosen in bulk (select all, rows chosen by the program, a selection
-// kept across a sort) held as one flag per source row beside the ranges the user's clicks and keys
-// make: a grouped list has a parent per last-level group, and ranges would take one each, every one
-// a pair of persistent indexes that each paint, each reset and each further selection walks through.
+// kept across a sort, opening and closing groups) held as one flag per source row beside the ranges
+// the user's clicks and keys make: rows inside closed groups are no rows of the view, and ranges over
+// a grouped list would break at every group row, each a pair of persistent indexes that each paint,
+// each reset and each further selection walks through.
 // A row is selected when it is flagged or in a range; clearing, deselecting or toggling a flagged
 // row takes its flag away.
 class GridSelectionModel : public QItemSelectionModel
@@ -25,6 +26,8 @@ public:
     {
         return sourceRow >= 0 && sourceRow < int(m_flags.size()) && m_flags[size_t(sourceRow)];
     }
+    // Every selected row, flagged or in a range, as flags by source row; empty when none is.
+    std::vector<bool> selectedBySourceRow() const;
     bool hasFlagged() const { return m_flagged > 0; }
     bool isRowSelected(const QModelIndex &index) const;
 
@@ -44,8 +47,10 @@ private:
     int m_flagged = 0;
 };
 
-// The grid's body: a tree whose group rows span the width. It reports keys and double clicks to
-// the grid and leaves selecting all and copying to it.
+// The grid's body: a list whose group rows span the width, drawn as a tree: the model lays the
+// groups out flat and opens and closes them itself, and the view draws each row's indentation and
+// each group's arrow. It reports keys and double clicks to the grid and leaves selecting all and
+// copying to it.
 class GridView : public QTreeView
 {
     Q_OBJECT
@@ -53,11 +58,17 @@ public:
     explicit GridView(QWidget *parent = nullptr);
 
     void selectAll() override;
-    // Closes every group of the top level, in one layout; the groups inside keep their state, as
-    // they do when the user closes one group, so that closing them all does not pay for every group.
-    void collapseTopLevel();
     // Selected in the selection model's ranges or among its rows chosen in bulk.
     bool isRowSelected(const QModelIndex &index) const;
+
+    // A group row's state, kept by the model: the tree's own expanded set stays empty.
+    bool isExpanded(const QModelIndex &index) const;
+    void setExpanded(const QModelIndex &index, bool expanded);
+    void expand(const QModelIndex &index) { setExpanded(index, true); }
+    void collapse(const QModelIndex &index) { setExpanded(index, false); }
+    // How far a row's first shown cell stands in from the left: its level's indentation, and a
+    // group's arrow.
+    int rowIndent(const QModelIndex &index) const;
 
 signals:
     void keyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -67,9 +78,23 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
+
+private:
+    GridModel *grid() const;
+    // The group whose arrow is at a point of the viewport; -1 if none.
+    int groupArrowAt(const QPoint &pos) const;
+    QRect arrowRect(const QModelIndex &groupRow, const QRect &row) const;
+    // Opens, closes or moves the current row as the arrow keys and + - * do in a tree; false when the
+    // key is not one of those here.
+    bool treeKey(QKeyEvent *event);
+    void moveCurrentTo(const QModelIndex &index);
+
+    bool m_pressOnArrow = false;
 };

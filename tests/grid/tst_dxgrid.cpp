@@ -175,7 +175,8 @@ private slots:
         rows.locate(QStringLiteral("CD_ID"), c.ids[4]);
         const QModelIndex current = grid.view()->currentIndex();
         QCOMPARE(grid.model()->sourceRowOf(current), rows.currentRow());
-        QVERIFY(grid.view()->isExpanded(current.parent()));
+        QVERIFY(grid.view()->isExpanded(
+            grid.model()->groupIndex(grid.model()->groupOfPosition(grid.model()->positionOf(current)))));
     }
 
     void headerClickSortsAndFlips()
@@ -267,6 +268,7 @@ private slots:
             grid.view()->collapse(grid.model()->groupIndex(1));
         }
         const int groupCountBefore = grid.model()->groupCount();
+        const int rowsShownBefore = grid.model()->rowCount();
         const std::vector<int> before = order(*grid.model());
         // Rows picked here and there, the current one among them, to be found again however it ends.
         const std::vector<int> picked = {17, 4711, 12000, 19999};
@@ -312,6 +314,7 @@ private slots:
             QCOMPARE(grid.groupColumns(), groupsBefore);
             QCOMPARE(grid.model()->groupCount(), groupCountBefore);
             QCOMPARE(order(*grid.model()), before);
+            QCOMPARE(grid.model()->rowCount(), rowsShownBefore);
             if (grouped) {
                 QVERIFY(!grid.view()->isExpanded(grid.model()->groupIndex(1)));
                 QVERIFY(grid.view()->isExpanded(grid.model()->groupIndex(0)));
@@ -675,7 +678,7 @@ private slots:
             grid.setAllGroupsExpanded(false);
             const QModelIndex top = grid.model()->groupIndex(0);
             grid.view()->expand(top);
-            QVERIFY(grid.view()->isExpanded(grid.model()->index(0, 0, top)));
+            QVERIFY(grid.view()->isExpanded(grid.model()->groupIndex(grid.model()->group(0).firstChild)));
             grid.setAllGroupsExpanded(true);
         }
         std::vector<int> some;
@@ -739,7 +742,7 @@ private slots:
         // In front of the first box: a new outer level.
         QVERIFY(drop(panel, GridFixture::Artist, false, QPoint(0, 5)));
         QCOMPARE(grid.groupColumns(), (std::vector<int>{GridFixture::Artist, GridFixture::Year}));
-        QCOMPARE(grid.model()->rowCount(), 3);
+        QCOMPARE(grid.model()->topGroupCount(), 3);
         // Another grid's drag is refused.
         DxGrid other;
         std::unique_ptr<QMimeData> foreign(GroupPanel::columnMimeData(&other, GridFixture::Title, false));
@@ -758,9 +761,9 @@ private slots:
         QVERIFY(!grid.view()->isExpanded(first));
     }
 
-    // However many columns go to the group panel, one stays in the header: the rows still show, and a
-    // box taken off the panel has a header to go back to where the user sees one.
-    void aColumnAlwaysStaysInTheHeader()
+    // Every column may go to the group panel: the rows still show under their groups, take clicks and
+    // select, boxes still move, and a box dropped back where the header stands goes back to it.
+    void everyColumnGroupedStillShowsRows()
     {
         Catalogue c;
         MemoryRows &rows = c.openCdList();
@@ -773,23 +776,34 @@ private slots:
             const DropSeen seen = dropColumn(grid, target, column, fromPanel, at);
             return seen.entered && seen.dropped;
         };
-        const std::vector<int> shown{GridFixture::Title, GridFixture::Artist, GridFixture::Barcode, GridFixture::Year,
-                                     GridFixture::Limited};
+        const std::vector<int> shown{GridFixture::Title, GridFixture::Artist,  GridFixture::Barcode,
+                                     GridFixture::Year,  GridFixture::Limited, GridFixture::Comments};
         for (int column : shown)
             QVERIFY(drop(panel, column, false, QPoint(panel->width() - 2, 5)));
         QCOMPARE(grid.groupColumns(), shown);
-        QVERIFY(!drop(panel, GridFixture::Comments, false, QPoint(panel->width() - 2, 5)));
-        grid.groupBy(GridFixture::Comments);
-        std::vector<int> all = shown;
-        all.push_back(GridFixture::Comments);
-        grid.setGroupColumns(all);
-        QCOMPARE(grid.groupColumns(), shown);
-        QVERIFY(!grid.view()->isColumnHidden(GridFixture::Comments));
+        for (int column : shown)
+            QVERIFY(grid.view()->isColumnHidden(column));
+
+        // The rows show, each under its last group, with a height, and a click makes one current.
+        const GridModel &model = *grid.model();
+        QCOMPARE(model.rowCount(), rows.rowCount() + model.groupCount());
+        const int row = model.sourceRow(0);
+        const QModelIndex cell = model.indexOfSourceRow(row, model.fillerColumn());
+        QVERIFY(cell.isValid());
+        grid.view()->scrollTo(cell);
+        const QRect rect = grid.view()->visualRect(cell);
+        QVERIFY(rect.height() > 0);
+        QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(grid.focusedRow(), row);
+        QCOMPARE(grid.selectedRows(), std::vector<int>{row});
+        QTest::keyClick(grid.view(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(grid.selectedCount(), rows.rowCount());
+
         // Boxes still move on the panel.
         QVERIFY(drop(panel, GridFixture::Limited, true, QPoint(0, 5)));
         QCOMPARE(grid.groupColumns().front(), int(GridFixture::Limited));
 
-        // Where the header shows, a box dropped goes back to it.
+        // The header stays where the user sees it, and a box dropped there goes back to it.
         QApplication::processEvents();
         GridHeader *header = grid.header();
         QVERIFY(header->isVisible());
@@ -799,9 +813,109 @@ private slots:
         QCOMPARE(target, header->viewport());
         QVERIFY(drop(target, GridFixture::Title, true, at));
         QVERIFY(!grid.view()->isColumnHidden(GridFixture::Title));
-        QCOMPARE(
-            grid.groupColumns(),
-            (std::vector<int>{GridFixture::Limited, GridFixture::Artist, GridFixture::Barcode, GridFixture::Year}));
+        QVERIFY(grid.view()->isColumnHidden(model.fillerColumn()));
+        QCOMPARE(grid.groupColumns(),
+                 (std::vector<int>{GridFixture::Limited, GridFixture::Artist, GridFixture::Barcode, GridFixture::Year,
+                                   GridFixture::Comments}));
+        // The others go back one by one.
+        for (int column : grid.groupColumns())
+            QVERIFY(drop(target, column, true, at));
+        QVERIFY(grid.groupColumns().empty());
+        QCOMPARE(model.rowCount(), rows.rowCount());
+    }
+
+    // Groups open and close as in a tree, by keys on the group row and by its arrow, though the view
+    // sees every row at the top level; the selection stays, and the current row goes to the group
+    // that closes over it.
+    void groupsOpenAndCloseByKeysAndArrow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("startRow");     // the flat row made current first
+        QTest::addColumn<bool>("startClosed"); // the first group closed before
+        QTest::addColumn<bool>("closedAfter");
+        QTest::addColumn<int>("currentAfter"); // the flat row current after
+        // Row 0: the first artist; row 1: its first year; row 2: that year's first CD.
+        QTest::newRow("Left closes an open group") << "Left" << 0 << false << true << 0;
+        QTest::newRow("Minus closes an open group") << "Minus" << 0 << false << true << 0;
+        QTest::newRow("Right opens a closed group") << "Right" << 0 << true << false << 0;
+        QTest::newRow("Plus opens a closed group") << "Plus" << 0 << true << false << 0;
+        QTest::newRow("Right on an open group goes into it") << "Right" << 0 << false << false << 1;
+        QTest::newRow("Left on a row goes to its group") << "Left" << 2 << false << false << 1;
+        QTest::newRow("Left on a closed inner group goes up") << "LeftTwice" << 1 << false << false << 0;
+        QTest::newRow("Star opens the group and all inside") << "Star" << 0 << true << false << 0;
+        QTest::newRow("arrow click closes") << "Arrow" << 2 << false << true << 0;
+        QTest::newRow("arrow click opens") << "Arrow" << 0 << true << false << 0;
+        QTest::newRow("Minus on a row does nothing") << "Minus" << 2 << false << false << 2;
+    }
+
+    void groupsOpenAndCloseByKeysAndArrow()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, startRow);
+        QFETCH(bool, startClosed);
+        QFETCH(bool, closedAfter);
+        QFETCH(int, currentAfter);
+        Catalogue c;
+        MemoryRows &rows = c.openCdList();
+        DxGrid grid;
+        grid.setColumns(GridFixture::cdColumns());
+        grid.setRows(&rows);
+        grid.setGroupColumns({GridFixture::Artist, GridFixture::Year});
+        show(grid);
+        GridView *view = grid.view();
+        GridModel &model = *grid.model();
+        const int inner = model.group(0).firstChild;
+        if (action == QLatin1String("Star")) {
+            // Closed inside too: the star opens them all.
+            model.setExpanded(inner, false);
+        }
+        if (startClosed)
+            model.setExpanded(0, false);
+        view->setCurrentIndex(model.index(startRow, GridFixture::Title));
+        // Two rows in another group picked: they stay selected through it all.
+        const std::vector<int> picked{model.sourceRow(model.rowTotal() - 1), model.sourceRow(model.rowTotal() - 2)};
+        grid.selectRows(picked);
+        const auto selected = [&] {
+            std::vector<int> out = grid.selectedRows();
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        std::vector<int> pickedSorted = picked;
+        std::sort(pickedSorted.begin(), pickedSorted.end());
+        const int visibleBefore = model.rowCount();
+        view->setFocus();
+
+        if (action == QLatin1String("Left") || action == QLatin1String("LeftTwice")) {
+            QTest::keyClick(view, Qt::Key_Left);
+            if (action == QLatin1String("LeftTwice")) {
+                QVERIFY(!model.isExpanded(inner));
+                QTest::keyClick(view, Qt::Key_Left);
+            }
+        } else if (action == QLatin1String("Right")) {
+            QTest::keyClick(view, Qt::Key_Right);
+        } else if (action == QLatin1String("Plus")) {
+            QTest::keyClick(view, Qt::Key_Plus);
+        } else if (action == QLatin1String("Minus")) {
+            QTest::keyClick(view, Qt::Key_Minus);
+        } else if (action == QLatin1String("Star")) {
+            QTest::keyClick(view, Qt::Key_Asterisk);
+            QVERIFY(model.isExpanded(inner));
+        } else if (action == QLatin1String("Arrow")) {
+            const QModelIndex group = model.groupIndex(0, GridFixture::Title);
+            const QRect row = view->visualRect(group);
+            const int arrowX = view->columnViewportPosition(grid.header()->logicalIndex(0)) + view->indentation() / 2;
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(arrowX, row.center().y()));
+        }
+        QCOMPARE(!model.isExpanded(0), closedAfter);
+        QCOMPARE(view->isExpanded(model.groupIndex(0)), !closedAfter);
+        QCOMPARE(view->currentIndex().row(), currentAfter);
+        // Moving the current row with a key selects it, as any arrow key does; the rest leaves the selection.
+        if (currentAfter == startRow || action == QLatin1String("Arrow"))
+            QCOMPARE(selected(), pickedSorted);
+        if (closedAfter) {
+            QVERIFY(model.rowCount() < visibleBefore);
+            QCOMPARE(model.groupIndex(1).row(), 1); // the next artist right below
+        }
     }
 
     void eventsReachTheListWindow()

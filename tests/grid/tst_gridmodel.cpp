@@ -44,9 +44,14 @@ private slots:
         QCOMPARE(model.rowCount(), 13);
         model.sort(GridFixture::Title, Qt::DescendingOrder);
         model.setGroupColumns({GridFixture::Artist});
-        QCOMPARE(model.rowCount(), 3); // Air, Björk, and the CD without an artist
+        QCOMPARE(model.topGroupCount(), 3); // Air, Björk, and the CD without an artist
+        QCOMPARE(model.rowCount(), 13 + 3);
         model.setGroupColumns({GridFixture::Artist, GridFixture::Year});
-        QVERIFY(model.rowCount(model.index(0, 0)) > 0);
+        QVERIFY(model.group(0).childCount > 0);
+        model.collapseTopLevel();
+        QCOMPARE(model.rowCount(), 3);
+        model.setExpanded(0, true);
+        QCOMPARE(model.rowCount(), 3 + model.group(0).childCount + model.group(0).count);
         rows.clear();
         QCOMPARE(model.rowCount(), 0);
         f.addCd(QStringLiteral("Late"), a);
@@ -306,6 +311,83 @@ private slots:
         QCOMPARE(shown, (QStringList{QString(), "2", "2.5", "10", "100", "text"}));
     }
 
+    // A grouping reached step by step (levels added inside those made, from an order already sorted)
+    // gives the rows and groups a grouping made at once gives, whatever the sort.
+    void groupingStepByStepEqualsAtOnce_data()
+    {
+        QTest::addColumn<QList<QList<int>>>("steps");
+        QTest::addColumn<int>("sortColumn");
+        QTest::addColumn<bool>("descending");
+        const QList<int> artist{GridFixture::Artist};
+        const QList<int> artistYear{GridFixture::Artist, GridFixture::Year};
+        const QList<int> artistYearTitle{GridFixture::Artist, GridFixture::Year, GridFixture::Title};
+        QTest::newRow("one level inside, sorted by title")
+            << QList<QList<int>>{artist, artistYear} << int(GridFixture::Title) << false;
+        QTest::newRow("one level inside, sorted descending")
+            << QList<QList<int>>{artist, artistYear} << int(GridFixture::Title) << true;
+        QTest::newRow("two levels inside at once") << QList<QList<int>>{artist, artistYearTitle} << -1 << false;
+        QTest::newRow("a level at a time, to a group per row")
+            << QList<QList<int>>{{}, artist, artistYear, artistYearTitle} << int(GridFixture::Barcode) << false;
+        QTest::newRow("a level taken off, then another put in")
+            << QList<QList<int>>{artistYear, artist, QList<int>{GridFixture::Artist, GridFixture::Title}}
+            << int(GridFixture::Year) << true;
+        QTest::newRow("an outer level put before")
+            << QList<QList<int>>{artistYear, QList<int>{GridFixture::Title, GridFixture::Artist, GridFixture::Year}}
+            << -1 << false;
+    }
+
+    void groupingStepByStepEqualsAtOnce()
+    {
+        QFETCH(QList<QList<int>>, steps);
+        QFETCH(int, sortColumn);
+        QFETCH(bool, descending);
+        GridFixture f;
+        const int a = f.addArtist(QStringLiteral("Zoé"));
+        const int b = f.addArtist(QStringLiteral("Émile"));
+        const int c = f.addArtist(QStringLiteral("anna"));
+        for (int i = 0; i < 200; ++i)
+            f.addCd(QStringLiteral("Title %1").arg((i * 37) % 23),
+                    i % 7 == 0 ? 9999
+                               : (i % 3 == 0       ? a
+                                      : i % 3 == 1 ? b
+                                                   : c),
+                    QString::number(1990 + (i * 11) % 5), i % 2);
+        MemoryRows &rows = f.openCdList();
+        const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+        const auto groupsOf = [](const GridModel &m) {
+            QStringList out;
+            for (int g = 0; g < m.groupCount(); ++g)
+                out << QStringLiteral("%1 %2 %3 %4 %5")
+                           .arg(m.groupPath(g))
+                           .arg(m.group(g).parent)
+                           .arg(m.group(g).first)
+                           .arg(m.group(g).count)
+                           .arg(m.group(g).childCount);
+            return out;
+        };
+        GridModel stepped;
+        stepped.setColumns(GridFixture::cdColumns());
+        stepped.setDefaultOrder({QStringLiteral("CD_LABEL")});
+        stepped.setRows(&rows);
+        if (sortColumn >= 0)
+            stepped.sort(sortColumn, order);
+        for (const QList<int> &step : steps)
+            stepped.setGroupColumns(std::vector<int>(step.begin(), step.end()));
+        GridModel atOnce;
+        atOnce.setColumns(GridFixture::cdColumns());
+        atOnce.setDefaultOrder({QStringLiteral("CD_LABEL")});
+        atOnce.setRows(&rows);
+        if (sortColumn >= 0)
+            atOnce.sort(sortColumn, order);
+        atOnce.setGroupColumns(std::vector<int>(steps.last().begin(), steps.last().end()));
+        QCOMPARE(gridOrder(stepped), gridOrder(atOnce));
+        QCOMPARE(groupsOf(stepped), groupsOf(atOnce));
+        QCOMPARE(stepped.rowCount(), atOnce.rowCount());
+        for (int r = 0; r < atOnce.rowCount(); ++r)
+            QCOMPARE(stepped.index(r, GridFixture::Title).data().toString(),
+                     atOnce.index(r, GridFixture::Title).data().toString());
+    }
+
     void groupsHoldTheirRowsInOrder()
     {
         GridFixture f;
@@ -324,18 +406,22 @@ private slots:
         const QCollator collator = GridModel::collator();
         QStringList sortedArtists = artists;
         std::sort(sortedArtists.begin(), sortedArtists.end(), collator);
-        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.topGroupCount(), 3);
         int position = 0;
         for (int g = 0; g < 3; ++g) {
-            const QModelIndex group = model.index(g, 0);
+            const QModelIndex group = model.groupIndex(g);
             QVERIFY(model.isGroup(group));
             QVERIFY(group.data().toString().contains(sortedArtists[g]));
-            QCOMPARE(model.rowCount(group), 2); // two years each
+            QCOMPARE(model.group(g).childCount, 2); // two years each
             for (int y = 0; y < 2; ++y) {
-                const QModelIndex year = model.index(y, 0, group);
+                const int yearGroup = model.group(g).firstChild + y;
+                const QModelIndex year = model.groupIndex(yearGroup);
+                QVERIFY(model.isGroup(year));
+                QCOMPARE(model.groupOfPosition(position), yearGroup);
                 QString previous;
-                for (int r = 0; r < model.rowCount(year); ++r) {
-                    const QModelIndex cell = model.index(r, GridFixture::Title, year);
+                // Every group open: a group's rows follow its row.
+                for (int r = 0; r < model.group(yearGroup).count; ++r) {
+                    const QModelIndex cell = model.index(year.row() + 1 + r, GridFixture::Title);
                     const int row = model.sourceRowOf(cell);
                     QCOMPARE(model.positionOf(cell), position++);
                     QCOMPARE(model.text(row, GridFixture::Artist), sortedArtists[g]);

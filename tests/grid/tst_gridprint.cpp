@@ -504,18 +504,17 @@ private slots:
         // The captions as the grid shows them, outermost first, with the rows under each.
         const GridModel &model = *grid.model();
         QStringList expected;
-        const auto walk = [&](auto &self, const QModelIndex &parent) -> void {
-            for (int r = 0; r < model.rowCount(parent); ++r) {
-                const QModelIndex index = model.index(r, 0, parent);
-                if (model.isGroup(index)) {
-                    expected << model.data(index).toString();
-                    self(self, index);
-                } else {
-                    expected << grid.cellText(model.sourceRowOf(index), GridFixture::Title);
-                }
-            }
+        const auto walk = [&](auto &self, int group) -> void {
+            const GridModel::Group &g = model.group(group);
+            expected << model.groupCaption(group);
+            for (int c = g.firstChild; c >= 0 && c < g.firstChild + g.childCount; ++c)
+                self(self, c);
+            if (g.firstChild < 0)
+                for (int p = g.first; p < g.first + g.count; ++p)
+                    expected << grid.cellText(model.sourceRow(p), GridFixture::Title);
         };
-        walk(walk, {});
+        for (int g = 0; g < model.topGroupCount(); ++g)
+            walk(walk, g);
         QCOMPARE(expected.size(), 240 + model.groupCount());
 
         const QList<Page> pages = printed(grid, f, QStringLiteral("groups"));
