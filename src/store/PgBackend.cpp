@@ -16,6 +16,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -520,7 +521,7 @@ public:
     ~PostgresBackend() override { close(); }
     Engine engine() const override { return Engine::PostgreSQL; }
 
-    void open(const QString &location, bool, int busyTimeoutMs, bool readOnly) override
+    void open(const QString &location, bool, int busyTimeoutMs, bool readOnly, bool) override
     {
         // The server holds the keys for every connection: there is no catalogue without them.
         const QByteArray address = location.toUtf8();
@@ -655,13 +656,19 @@ public:
                 if (c > 0)
                     chunk.append('\t');
                 const Cell &cell = cells[first + c];
+                QByteArrayView bytes;
                 if (cell.type == Null) {
                     chunk.append("\\N", 2);
                 } else if (cell.type == Integer) {
-                    chunk.append(QByteArray::number(cell.number));
+                    char digits[24];
+                    const auto written = std::to_chars(std::begin(digits), std::end(digits), cell.number);
+                    chunk.append(digits, written.ptr - digits);
                 } else if (cell.type == Blob) {
                     chunk.append("\\\\x", 3);
                     chunk.append(QByteArray(text.constData() + cell.number, qsizetype(cell.length)).toHex());
+                } else if (cellBytesAsTheyAre(cell, text, &bytes)
+                           && !std::memchr(bytes.data(), 0, size_t(bytes.size()))) {
+                    appendCopyEscaped(bytes, chunk);
                 } else {
                     const Param p = cellParam(columns[qsizetype(c)], cell, text);
                     if (p.text.contains('\0')) {
@@ -696,7 +703,7 @@ public:
         check(m_conn, last);
     }
 
-    static void appendCopyEscaped(const QByteArray &value, QByteArray &into)
+    static void appendCopyEscaped(QByteArrayView value, QByteArray &into)
     {
         const char *p = value.constData();
         const char *end = p + value.size();
