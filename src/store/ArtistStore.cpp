@@ -5,7 +5,9 @@
 
 ArtistStore::ArtistStore(CatalogueConnection &main, MessageService &messages, QObject *parent)
     : Store(main, messages, parent)
-    , artistsQuery(main.connection, {QStringLiteral("select * from ARTISTE"), QStringLiteral("order by ART_NAME")})
+    // Lowered once a text (see TrackStore).
+    , artistsQuery(main.connection,
+                   {QStringLiteral("select * from ARTISTE"), QStringLiteral("order by lower(ART_NAME)")})
     , artistCDsQuery(main.connection, {QStringLiteral("select CD_ID, CD_LABEL from CDAUDIO where ART_ID = :ART_ID")})
     , artistByIdQuery(main.connection, {QStringLiteral("select ART_ID, ART_NAME from ARTISTE where ART_ID = :ART_ID")})
     , addArtistQuery(main.connection, {QStringLiteral("insert into ARTISTE (ART_NAME) values(:ART_NAME)")})

@@ -10,7 +10,8 @@ AudioCDStore::AudioCDStore(CatalogueConnection &main, MessageService &messages, 
                QStringLiteral("BARCODE, YEAR, LIMITED, COMMENTS"),
                // A CD whose artist is gone, or that names none, is listed all the same, with no artist's name.
                QStringLiteral("from CDAUDIO left join ARTISTE on ARTISTE.ART_ID = CDAUDIO.ART_ID"),
-               QStringLiteral("order by CD_LABEL")})
+               // Lowered once a text (see TrackStore).
+               QStringLiteral("order by lower(CD_LABEL)")})
     , tracksQuery(main.connection,
                   {QStringLiteral("select TR_ID, TR_LABEL from TRACK"), QStringLiteral("where TRACK.CD_ID = :CD_ID"),
                    QStringLiteral("order by TR_ID")})

@@ -6,10 +6,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 QString catalogueSchema(db::Engine engine)
 {
@@ -89,6 +95,51 @@ void createEmptyCatalogue(const QString &path)
         QFile::remove(path);
         throw DbError(text);
     }
+}
+
+UnpublishedCatalogue::UnpublishedCatalogue(const QString &path)
+    : m_path(path)
+{
+    if (QFileInfo::exists(path))
+        throw DbError(QStringLiteral("%1 exists already; a catalogue is never overwritten.").arg(path));
+    // A name no other file has, taken and let go at once: the catalogue is made by the engine,
+    // with the permissions any new catalogue gets.
+    QTemporaryFile name(path + QStringLiteral(".partial-XXXXXX"));
+    if (!name.open())
+        throw DbError(QStringLiteral("%1: %2").arg(path, name.errorString()));
+    m_temporary = name.fileName();
+    name.close();
+    name.remove();
+    createEmptyCatalogue(m_temporary);
+}
+
+UnpublishedCatalogue::~UnpublishedCatalogue()
+{
+    if (m_published)
+        return;
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(m_temporary + QLatin1String(suffix));
+}
+
+void UnpublishedCatalogue::publish()
+{
+    const auto synced = [](const QString &what) {
+        const int fd = ::open(QFile::encodeName(what).constData(), O_RDONLY | O_CLOEXEC);
+        const bool done = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    };
+    if (!synced(m_temporary))
+        throw DbError(QStringLiteral("%1 could not be written to the disk: %2")
+                          .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+    // QFile::rename never replaces a file: one that came at `path` meanwhile is kept.
+    QFile file(m_temporary);
+    if (!file.rename(m_path))
+        throw DbError(QStringLiteral("%1: %2").arg(m_path, file.errorString()));
+    m_published = true;
+    // The new name on the disk too; the file is in place whether or not the folder says so yet.
+    synced(QFileInfo(m_path).absolutePath());
 }
 
 int currentCatalogueVersion(db::Engine)

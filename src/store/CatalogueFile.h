@@ -11,6 +11,31 @@
 // catalogue table already, or it cannot be written.
 void createEmptyCatalogue(const QString &location);
 
+// A new catalogue file that nobody sees before it is whole: made empty under a name of its own
+// beside `path`, for a connection to fill (see DbConnection::setUnshared), and put at `path` by
+// publish. Removed with the object unless published; a program ended meanwhile leaves it beside
+// `path` under that name, and `path` as it was.
+class UnpublishedCatalogue
+{
+public:
+    // Raises DbError as createEmptyCatalogue does.
+    explicit UnpublishedCatalogue(const QString &path);
+    ~UnpublishedCatalogue();
+    UnpublishedCatalogue(const UnpublishedCatalogue &) = delete;
+    UnpublishedCatalogue &operator=(const UnpublishedCatalogue &) = delete;
+
+    // Where it is written meanwhile.
+    QString location() const { return m_temporary; }
+    // Once every connection to it is closed: on the disk first, then at `path`, never over a file
+    // that came there meanwhile. Raises DbError, and the file stays unpublished.
+    void publish();
+
+private:
+    QString m_path;
+    QString m_temporary;
+    bool m_published = false;
+};
+
 // The schema's SQL text for the engine.
 QString catalogueSchema(db::Engine engine = db::Engine::SQLite);
 

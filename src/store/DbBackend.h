@@ -117,7 +117,8 @@ struct Rows {
     QByteArray text;
     int count = 0;
     // Called with the count every few thousand rows; false stops the read, which then ends early
-    // with `stopped` set and no failure.
+    // with `stopped` set and no failure. It may take the rows so far out, clearing `cells` and
+    // `text`: the read goes on with the next row at their start, so a long read need never be held whole.
     std::function<bool(int count)> checkpoint;
     bool stopped = false;
     static constexpr int CheckpointRows = 4096;
@@ -150,8 +151,9 @@ public:
 
     // Opens the catalogue at `location` and makes sure it is one; raises DbError. A read-only
     // session changes nothing, not even the file's header. A writing session first upgrades a
-    // catalogue of an earlier version; either refuses one of a later version.
-    virtual void open(const QString &location, bool foreignKeys, int busyTimeoutMs, bool readOnly) = 0;
+    // catalogue of an earlier version; either refuses one of a later version. `unshared`: a file
+    // nobody else sees yet (see DbConnection::setUnshared); a server has no such thing.
+    virtual void open(const QString &location, bool foreignKeys, int busyTimeoutMs, bool readOnly, bool unshared) = 0;
     // Only reads: asked for, or the catalogue cannot be written by this user or on its medium.
     virtual bool readOnly() const = 0;
     // Where the copy of the catalogue made before the upgrade on opening is, in the user's words;
@@ -167,10 +169,11 @@ public:
     // One statement, no parameters, rows dropped.
     virtual void exec(const QString &sql) = 0;
     // Every row of `cells` (a snapshot's cells, row by row, their texts in `text`) into `table`, a
-    // cell into the column of its place in `columns`; rows the engine takes one statement a row,
-    // or one stream where it can. Raises DbError, as the inserts would.
+    // cell into the column of its place in `columns`, each text as cellParam makes it; one prepared
+    // statement run a row, or one stream where the engine takes one. Raises DbError, as the inserts would.
     virtual void insertRows(const QString &table, const QStringList &columns, const CellArray &cells,
-                            const QByteArray &text);
+                            const QByteArray &text)
+        = 0;
     // A statement as it is written, its parameters named ":NAME"; null for a statement of only white
     // space or a comment.
     virtual std::unique_ptr<Statement> prepare(const QString &sql, bool reused) = 0;
@@ -206,6 +209,9 @@ void refuseNul(const Param &param);
 // A cell's value as a parameter named `name`; a text as its characters are read elsewhere, so
 // bytes that are no UTF-8 become what a reader shows for them.
 Param cellParam(const QString &name, const Cell &cell, const QByteArray &text);
+// A text or blob cell's bytes as cellParam would pass them, when they can go as they are (valid
+// UTF-8); false for any other cell, which then takes cellParam.
+bool cellBytesAsTheyAre(const Cell &cell, const QByteArray &text, QByteArrayView *bytes);
 
 // Runs a script of the server's own SQL in a session of its own, without asking for a catalogue
 // there; raises DbError with the server's text.

@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -63,25 +64,12 @@ Param cellParam(const QString &name, const Cell &cell, const QByteArray &text)
     return p;
 }
 
-void Backend::insertRows(const QString &table, const QStringList &columns, const CellArray &cells,
-                         const QByteArray &text)
+bool cellBytesAsTheyAre(const Cell &cell, const QByteArray &text, QByteArrayView *bytes)
 {
-    if (columns.isEmpty())
-        return;
-    QStringList places;
-    for (const QString &c : columns)
-        places << u':' + c;
-    const std::unique_ptr<Statement> insert
-        = prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                      .arg(table, columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", "))),
-                  true);
-    const size_t width = size_t(columns.size());
-    std::vector<Param> params(width);
-    for (size_t first = 0; first + width <= cells.size(); first += width) {
-        for (size_t c = 0; c < width; ++c)
-            params[c] = cellParam(columns[qsizetype(c)], cells[first + c], text);
-        insert->run(params, first > 0, nullptr);
-    }
+    if (cell.type != Text && cell.type != Blob)
+        return false;
+    *bytes = QByteArrayView(text.constData() + cell.number, qsizetype(cell.length));
+    return bytes->isValidUtf8();
 }
 
 } // namespace db
@@ -146,7 +134,7 @@ void DbConnection::open()
     if (connected())
         return;
     auto backend = db::isServerLocation(m_location) ? db::makePostgresBackend() : db::makeSqliteBackend();
-    backend->open(m_location, m_foreignKeys, m_busyTimeoutMs, m_readOnly);
+    backend->open(m_location, m_foreignKeys, m_busyTimeoutMs, m_readOnly, m_unshared);
     backend->setReconnected([this] { emit reconnected(); });
     m_backend = std::move(backend);
     ++m_openings;
@@ -197,10 +185,42 @@ void DbConnection::rollbackTrans()
         m_backend->exec(QStringLiteral("ROLLBACK"));
 }
 
-void DbConnection::insertAll(const QString &table, const DbQuery &rows)
+int DbConnection::insertAll(const QString &table, DbConnection &source, const QString &select)
 {
     open();
-    m_backend->insertRows(table, rows.m_fieldNames, rows.m_cells, rows.m_text);
+    DbQuery reader(source, {select});
+    const std::unique_ptr<db::Statement> statement = reader.prepare(false);
+    if (!statement)
+        return 0;
+    db::Rows rows;
+    const auto store = [&] {
+        m_backend->insertRows(table, rows.names, rows.cells, rows.text);
+        // Emptied, their room kept for the next batch.
+        rows.cells.clear();
+        rows.text.truncate(0);
+    };
+    // Stored a batch at a time as they come: a server goes on making the next rows meanwhile, and
+    // the longest table is never held whole. A failed insert stops the read, and is raised once
+    // the read has stopped.
+    std::exception_ptr failure;
+    rows.checkpoint = [&](int) {
+        // Big enough that a server's stream for each costs little beside its rows.
+        constexpr size_t BatchCells = 1 << 16;
+        if (rows.cells.size() < BatchCells)
+            return true;
+        try {
+            store();
+            return true;
+        } catch (...) {
+            failure = std::current_exception();
+            return false;
+        }
+    };
+    statement->run({}, false, &rows);
+    if (failure)
+        std::rethrow_exception(failure);
+    store();
+    return rows.count;
 }
 
 qint64 DbConnection::lastInsertId()

@@ -82,6 +82,11 @@ public:
     void setForeignKeys(bool on) { m_foreignKeys = on; }
     // From the next open on, reads only: a tool copying a catalogue leaves its source as it was.
     void setReadOnly(bool on) { m_readOnly = on; }
+    // From the next open on, the file is one nobody else can see yet (a copy written under a name
+    // of its own, see UnpublishedCatalogue): written without a journal on the disk and without
+    // waiting for the disk, as a failure then loses only a file that is thrown away; closed, it
+    // takes the journal every catalogue has. A server's database is always shared.
+    void setUnshared(bool on) { m_unshared = on; }
 
     // Opens an existing catalogue; never creates one, and never writes to a file or database that
     // is not a catalogue. Raises DbError with the engine's text.
@@ -113,9 +118,11 @@ public:
     void rollbackTrans();
     bool inTransaction() const { return m_inTransaction; }
 
-    // Every row of `rows` into `table`, each field into the column of its name (see
-    // db::Backend::insertRows); within the transaction under way, if any.
-    void insertAll(const QString &table, const DbQuery &rows);
+    // Every row `select` answers on `source` (another connection) into `table`, each field into the
+    // column of its name (see db::Backend::insertRows), within the transaction under way, if any:
+    // stored a batch at a time as the rows are read. Answers the number of rows; a failed insert
+    // stops the read, and is raised.
+    int insertAll(const QString &table, DbConnection &source, const QString &select);
 
     // See db::Backend; each opens the connection when it is closed.
     qint64 lastInsertId();
@@ -138,6 +145,7 @@ private:
     bool m_inTransaction = false;
     bool m_foreignKeys = false;
     bool m_readOnly = false;
+    bool m_unshared = false;
     qint64 m_openings = 0;
 };
 
@@ -212,7 +220,7 @@ public:
     int currentRow() const override { return eof() ? -1 : m_current; }
 
 private:
-    friend class DbConnection; // insertAll reads the snapshot as it is held
+    friend class DbConnection; // insertAll runs the query's statement
     void requireRow(const char *what) const;
     // Reads the rows into `rows`; false when `progress` stopped it.
     bool read(db::Rows &rows, const StepProgress &progress);

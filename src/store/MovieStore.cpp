@@ -5,7 +5,8 @@
 
 MovieStore::MovieStore(CatalogueConnection &main, MessageService &messages, QObject *parent)
     : Store(main, messages, parent)
-    , movieQuery(main.connection, {QStringLiteral("select * from MOVIE order by MOV_TITLE")})
+    // Lowered once a text (see TrackStore).
+    , movieQuery(main.connection, {QStringLiteral("select * from MOVIE order by lower(MOV_TITLE)")})
     , movieByIdQuery(main.connection,
                      {QStringLiteral("select MOV_ID, MOV_TITLE, MOV_TYPE from MOVIE where MOV_ID = :MOV_ID")})
     , addMovieQuery(main.connection,

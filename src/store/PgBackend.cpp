@@ -16,6 +16,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -288,38 +289,44 @@ private:
         return last;
     }
 
-    // A field of COPY's text form as the value's own text: the escapes COPY adds taken out.
-    static void unescapeCopy(const char *from, const char *to, QByteArray &into)
+    // A field of COPY's text form as the value's own text, written at `into`, which has room for
+    // the field (an escape is never shorter than what it stands for): the escapes COPY adds taken
+    // out. Answers the end of what it wrote.
+    static char *unescapeCopy(const char *from, const char *to, char *into)
     {
+        const auto append = [&into](const char *bytes, qsizetype length) {
+            std::memcpy(into, bytes, size_t(length));
+            into += length;
+        };
         while (from < to) {
             const char *slash = static_cast<const char *>(std::memchr(from, '\\', size_t(to - from)));
             if (!slash) {
-                into.append(from, to - from);
-                return;
+                append(from, to - from);
+                return into;
             }
-            into.append(from, slash - from);
+            append(from, slash - from);
             from = slash + 1;
             if (from == to)
-                return;
+                return into;
             const char c = *from++;
             switch (c) {
             case 'b':
-                into.append('\b');
+                *into++ = '\b';
                 break;
             case 'f':
-                into.append('\f');
+                *into++ = '\f';
                 break;
             case 'n':
-                into.append('\n');
+                *into++ = '\n';
                 break;
             case 'r':
-                into.append('\r');
+                *into++ = '\r';
                 break;
             case 't':
-                into.append('\t');
+                *into++ = '\t';
                 break;
             case 'v':
-                into.append('\v');
+                *into++ = '\v';
                 break;
             case 'x':
             case 'X': {
@@ -328,9 +335,9 @@ private:
                 for (; digits < 2 && from < to && std::isxdigit(static_cast<unsigned char>(*from)); ++digits, ++from)
                     value = value * 16 + QChar::fromLatin1(*from).digitValue();
                 if (digits == 0)
-                    into.append(c);
+                    *into++ = c;
                 else
-                    into.append(char(value));
+                    *into++ = char(value);
                 break;
             }
             default:
@@ -338,15 +345,18 @@ private:
                     int value = c - '0';
                     for (int digits = 1; digits < 3 && from < to && *from >= '0' && *from <= '7'; ++digits, ++from)
                         value = value * 8 + (*from - '0');
-                    into.append(char(value));
+                    *into++ = char(value);
                 } else {
-                    into.append(c);
+                    *into++ = c;
                 }
             }
         }
+        return into;
     }
 
-    // One line of COPY's text form at the end of `out`: tab-separated, \N for NULL.
+    // One line of COPY's text form at the end of `out`: tab-separated, \N for NULL. Its texts are
+    // written straight into the rows' buffer, given room for the whole line first: a buffer grown
+    // field by field cost more than the fields' reading.
     static void appendCopyLine(const char *line, int length, const std::vector<quint8> &types, Rows &out,
                                QByteArray &scratch)
     {
@@ -354,6 +364,10 @@ private:
         const char *end = line + length;
         if (end > p && end[-1] == '\n')
             --end;
+        const qsizetype used = out.text.size();
+        out.text.resize(used + (end - p));
+        char *const text = out.text.data();
+        char *written = text + used;
         for (const quint8 type : types) {
             const char *stop = p < end ? static_cast<const char *>(std::memchr(p, '\t', size_t(end - p))) : nullptr;
             if (!stop)
@@ -362,14 +376,21 @@ private:
             // Past the line's end: a field the line lacks.
             const bool null = p > end || (stop - p == 2 && p[0] == '\\' && p[1] == 'N');
             if (!null && type == Text) {
-                // Straight into the rows' buffer: most of a list is text.
-                cell = {out.text.size(), 0, Text};
-                unescapeCopy(p, stop, out.text);
-                cell.length = quint32(out.text.size() - cell.number);
+                cell = {written - text, 0, Text};
+                written = unescapeCopy(p, stop, written);
+                cell.length = quint32(written - text - cell.number);
             } else if (!null && type == Blob) {
-                scratch.clear();
-                unescapeCopy(p, stop, scratch);
-                cell = cellOf(type, scratch.constData(), scratch.size(), out);
+                // The server's escapes of the bytes, never fewer than the bytes.
+                scratch.resize(stop - p);
+                scratch.resize(unescapeCopy(p, stop, scratch.data()) - scratch.data());
+                size_t bytes = 0;
+                unsigned char *unescaped
+                    = PQunescapeBytea(reinterpret_cast<const unsigned char *>(scratch.constData()), &bytes);
+                cell = {written - text, quint32(bytes), Blob};
+                if (unescaped)
+                    std::memcpy(written, unescaped, bytes);
+                written += bytes;
+                PQfreemem(unescaped);
             } else if (!null) {
                 // A number has no escapes; its parse stops at the tab or the line's end.
                 cell = cellOf(type, p, stop - p, out);
@@ -377,6 +398,7 @@ private:
             out.cells.push_back(cell);
             p = stop + 1;
         }
+        out.text.resize(written - text);
         ++out.count;
     }
 
@@ -426,7 +448,10 @@ private:
         Cell cell{0, 0, type};
         switch (type) {
         case Integer:
-            cell.number = value[0] == 't' ? 1 : value[0] == 'f' ? 0 : std::strtoll(value, nullptr, 10);
+            if (value[0] == 't' || value[0] == 'f')
+                cell.number = value[0] == 't' ? 1 : 0;
+            else if (std::from_chars(value, value + length, cell.number).ec != std::errc())
+                cell.number = std::strtoll(value, nullptr, 10);
             break;
         case Float: {
             const double d = std::strtod(value, nullptr);
@@ -520,7 +545,7 @@ public:
     ~PostgresBackend() override { close(); }
     Engine engine() const override { return Engine::PostgreSQL; }
 
-    void open(const QString &location, bool, int busyTimeoutMs, bool readOnly) override
+    void open(const QString &location, bool, int busyTimeoutMs, bool readOnly, bool) override
     {
         // The server holds the keys for every connection: there is no catalogue without them.
         const QByteArray address = location.toUtf8();
@@ -655,13 +680,19 @@ public:
                 if (c > 0)
                     chunk.append('\t');
                 const Cell &cell = cells[first + c];
+                QByteArrayView bytes;
                 if (cell.type == Null) {
                     chunk.append("\\N", 2);
                 } else if (cell.type == Integer) {
-                    chunk.append(QByteArray::number(cell.number));
+                    char digits[24];
+                    const auto written = std::to_chars(std::begin(digits), std::end(digits), cell.number);
+                    chunk.append(digits, written.ptr - digits);
                 } else if (cell.type == Blob) {
                     chunk.append("\\\\x", 3);
                     chunk.append(QByteArray(text.constData() + cell.number, qsizetype(cell.length)).toHex());
+                } else if (cellBytesAsTheyAre(cell, text, &bytes)
+                           && !std::memchr(bytes.data(), 0, size_t(bytes.size()))) {
+                    appendCopyEscaped(bytes, chunk);
                 } else {
                     const Param p = cellParam(columns[qsizetype(c)], cell, text);
                     if (p.text.contains('\0')) {
@@ -696,7 +727,7 @@ public:
         check(m_conn, last);
     }
 
-    static void appendCopyEscaped(const QByteArray &value, QByteArray &into)
+    static void appendCopyEscaped(QByteArrayView value, QByteArray &into)
     {
         const char *p = value.constData();
         const char *end = p + value.size();

@@ -158,7 +158,7 @@ public:
     ~SqliteBackend() override { close(); }
     Engine engine() const override { return Engine::SQLite; }
 
-    void open(const QString &path, bool foreignKeys, int busyTimeoutMs, bool readOnly) override
+    void open(const QString &path, bool foreignKeys, int busyTimeoutMs, bool readOnly, bool unshared) override
     {
         if (path.isEmpty())
             throw DbError(QStringLiteral("No database file is named in the connection string."));
@@ -189,9 +189,20 @@ public:
             if (version < currentCatalogueVersion(Engine::SQLite))
                 upgrade(path, version);
             exec(foreignKeys ? QStringLiteral("PRAGMA foreign_keys=ON") : QStringLiteral("PRAGMA foreign_keys=OFF"));
-            // WAL lets other programs read while we write; FULL makes each commit survive a power cut.
-            exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            if (unshared) {
+                // Nobody reads it meanwhile, and a file cut short is thrown away, never opened: the
+                // journal only has to roll a failed statement back, which it does from memory, and no
+                // write waits for the disk. Whoever puts the file in place syncs it first.
+                exec(QStringLiteral("PRAGMA journal_mode=MEMORY"));
+                exec(QStringLiteral("PRAGMA synchronous=OFF"));
+                // Room for the pages of a big catalogue's indexes, which each row goes down again.
+                exec(QStringLiteral("PRAGMA cache_size=-65536"));
+                m_unshared = true;
+            } else {
+                // WAL lets other programs read while we write; FULL makes each commit survive a power cut.
+                exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+                exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            }
         } catch (const DbError &) {
             sqlite3_close(m_db);
             m_db = nullptr;
@@ -212,6 +223,13 @@ public:
             return;
         if (!sqlite3_get_autocommit(m_db))
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_insertMany.reset();
+        m_insertOne.reset();
+        // The journal every catalogue file has, as it is made; a file that keeps the other only
+        // loses the readers' turn during a write until the program opens it.
+        if (m_unshared)
+            sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        m_unshared = false;
         // Every statement is finalised where it ran, so nothing keeps the file open after this.
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -230,6 +248,72 @@ public:
         const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             throw engineError(m_db, rc);
+    }
+
+    // Many rows a statement: run a row, each insert would open and close its cursors on the table,
+    // its indexes and its parents' keys, and seek each from the top, which took three times what
+    // the rows take. The statements are kept for the next batch of the same columns; each cell is
+    // bound where it lies, without a parameter made of it.
+    void insertRows(const QString &table, const QStringList &columns, const CellArray &cells,
+                    const QByteArray &text) override
+    {
+        const size_t width = size_t(columns.size());
+        if (width == 0 || cells.size() < width)
+            return;
+        if (!m_db)
+            throw DbError(QStringLiteral("The database engine is not available."));
+        if (m_insertTable != table || m_insertColumns != columns) {
+            m_insertMany.reset();
+            m_insertOne.reset();
+            m_insertTable = table;
+            m_insertColumns = columns;
+        }
+        // Well within the engine's limit of 32766 parameters a statement.
+        const size_t manyRows = qMax<size_t>(1, 4096 / width);
+        const size_t rows = cells.size() / width;
+        std::vector<Param> converted;
+        for (size_t row = 0; row < rows;) {
+            const bool many = rows - row >= manyRows;
+            const size_t count = many ? manyRows : 1;
+            auto &statement = many ? m_insertMany : m_insertOne;
+            if (!statement)
+                statement.reset(prepareInsert(table, columns, count));
+            sqlite3_stmt *st = statement.get();
+            // A text that is not UTF-8 as cellParam makes it, kept until its statement has run.
+            converted.clear();
+            for (size_t i = 0; i < count * width; ++i) {
+                const size_t c = i % width;
+                const Cell &cell = cells[row * width + i];
+                const int place = int(i) + 1;
+                QByteArrayView bytes;
+                int rc = SQLITE_OK;
+                if (cell.type == Null) {
+                    rc = sqlite3_bind_null(st, place);
+                } else if (cell.type == Integer) {
+                    rc = sqlite3_bind_int64(st, place, cell.number);
+                } else if (cellBytesAsTheyAre(cell, text, &bytes)) {
+                    if (std::memchr(bytes.data(), 0, size_t(bytes.size())))
+                        refuseNul(cellParam(columns[qsizetype(c)], cell, text));
+                    rc = sqlite3_bind_text(st, place, bytes.data(), int(bytes.size()), SQLITE_STATIC);
+                } else {
+                    converted.push_back(cellParam(columns[qsizetype(c)], cell, text));
+                    const Param &p = converted.back();
+                    refuseNul(p);
+                    rc = sqlite3_bind_text(st, place, p.text.constData(), int(p.text.size()), SQLITE_TRANSIENT);
+                }
+                if (rc != SQLITE_OK)
+                    throw DbError(engineText(m_db));
+            }
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_DONE) {
+                // The engine's text before the reset, which may put another in its place.
+                const DbError failure = engineError(m_db, rc);
+                sqlite3_reset(st);
+                throw failure;
+            }
+            sqlite3_reset(st);
+            row += count;
+        }
     }
 
     std::unique_ptr<Statement> prepare(const QString &sql, bool) override
@@ -332,6 +416,21 @@ private:
             m_db = nullptr;
             throw;
         }
+    }
+
+    sqlite3_stmt *prepareInsert(const QString &table, const QStringList &columns, size_t rows)
+    {
+        const QString row = u'(' + QStringList(columns.size(), QStringLiteral("?")).join(u',') + u')';
+        const QByteArray sql
+            = QStringLiteral("insert into %1 (%2) values %3")
+                  .arg(table, columns.join(QStringLiteral(", ")), QStringList(qsizetype(rows), row).join(u','))
+                  .toUtf8();
+        sqlite3_stmt *st = nullptr;
+        if (const int rc
+            = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+            rc != SQLITE_OK)
+            throw engineError(m_db, rc);
+        return st;
     }
 
     qint64 scalar(const QString &sql, const std::vector<Param> &params = {})
@@ -482,9 +581,19 @@ private:
                                  texts(QStringLiteral("select name from sqlite_master where type = 'table'")));
     }
 
+    struct Finalizer {
+        void operator()(sqlite3_stmt *st) const { sqlite3_finalize(st); }
+    };
+
     sqlite3 *m_db = nullptr;
     bool m_readOnly = false;
+    bool m_unshared = false;
     QString m_upgradeCopy; // the file the last upgrade copied the catalogue to
+    // insertRows's statements, for many rows and for one, and what they insert.
+    std::unique_ptr<sqlite3_stmt, Finalizer> m_insertMany;
+    std::unique_ptr<sqlite3_stmt, Finalizer> m_insertOne;
+    QString m_insertTable;
+    QStringList m_insertColumns;
 };
 
 } // namespace

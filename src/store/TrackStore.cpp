@@ -11,7 +11,10 @@ TrackStore::TrackStore(CatalogueConnection &main, MessageService &messages, QObj
                    // missing one's name empty.
                    QStringLiteral("from TRACK left join CDAUDIO on CDAUDIO.CD_ID = TRACK.CD_ID"),
                    QStringLiteral("left join ARTISTE on ARTISTE.ART_ID = CDAUDIO.ART_ID"),
-                   QStringLiteral("order by TR_LABEL")})
+                   // The same order as by the case-blind column, each text lowered once: a server
+                   // lowers both texts of every comparison of its case-blind type, and sorting the
+                   // tracks of a big catalogue so took six times as long as the whole read.
+                   QStringLiteral("order by lower(TR_LABEL)")})
     , deleteTrackQuery(main.connection, {QStringLiteral("delete from TRACK where TR_ID = :TR_ID")})
 { }
 

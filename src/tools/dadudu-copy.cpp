@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <memory>
+
 namespace {
 
 // Parents before their children, so the keys hold at every insert.
@@ -91,9 +93,10 @@ int main(int argc, char **argv)
         "the covers keep matching their CDs; they go with the catalogue, from the folder cdcovers beside\n"
         "a file to a server's catalogue, and from a server into the folder cdcovers beside the file TO.\n"
         "The copy is one transaction on TO: it is stored whole or not at all. A missing file, or a\n"
-        "database without the catalogue's tables, gets them first. FROM is only read. Every row is\n"
-        "copied: a row whose parent is missing (a track whose CD is gone) gets that parent made, with\n"
-        "the number the row names and a name that says it was missing, and these are counted."));
+        "database without the catalogue's tables, gets them first; a new file appears at TO only once\n"
+        "whole. FROM is only read. Every row is copied: a row whose parent is missing (a track whose\n"
+        "CD is gone) gets that parent made, with the number the row names and a name that says it was\n"
+        "missing, and these are counted."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FROM"), QStringLiteral("the catalogue to copy"));
@@ -122,6 +125,10 @@ int main(int argc, char **argv)
     source.setReadOnly(true);
     DbConnection target;
     target.setForeignKeys(true);
+    // A new file is written under a name of its own and put in place once whole: a copy stopped
+    // half-way, even killed, leaves nothing at TO; nobody sees it meanwhile, so it is written
+    // without waiting for the disk at each step (see DbConnection::setUnshared).
+    std::unique_ptr<UnpublishedCatalogue> newFile;
     bool targetExists = true;
     QString where = from; // the catalogue a failure is about
     bool coverFailed = false;
@@ -130,9 +137,11 @@ int main(int argc, char **argv)
         where = to;
         targetExists = db::isServerLocation(to) || QFileInfo::exists(to);
         try {
-            if (!targetExists)
-                createEmptyCatalogue(to);
-            open(target, to);
+            if (!targetExists) {
+                newFile = std::make_unique<UnpublishedCatalogue>(to);
+                target.setUnshared(true);
+            }
+            open(target, newFile ? newFile->location() : to);
         } catch (const DbError &e) {
             // A database without the tables is made a catalogue; anything else stops here.
             if (!targetExists || !db::isServerLocation(to) || e.cause() != DbError::Cause::NotACatalogue)
@@ -160,10 +169,9 @@ int main(int argc, char **argv)
         }
         for (const Table &t : Tables) {
             const QString table = QString::fromLatin1(t.name);
-            DbQuery rows(source, {QStringLiteral("select * from %1 order by %2").arg(table, QLatin1String(t.key))});
-            rows.open();
             // A server takes them as one stream, not a round trip a row.
-            target.insertAll(table, rows);
+            const int copied = target.insertAll(
+                table, source, QStringLiteral("select * from %1 order by %2").arg(table, QLatin1String(t.key)));
             // After the table's own rows, so a made parent never takes a number a row holds.
             // The highest number the table's identifiers ever reached, deleted rows included: a cover
             // is named after its CD's number, so no number may be given again after the copy either.
@@ -173,7 +181,7 @@ int main(int argc, char **argv)
                 if (link.parent == table)
                     high = qMax(high, makeMissingParents(source, target, link, &made));
             target.setHighWater(table, QLatin1String(t.key), high);
-            QTextStream(stdout) << table << ": " << rows.rowCount() << " copied";
+            QTextStream(stdout) << table << ": " << copied << " copied";
             if (made > 0)
                 QTextStream(stdout) << ", " << made << " made for rows that name a missing one";
             QTextStream(stdout) << '\n';
@@ -200,6 +208,10 @@ int main(int argc, char **argv)
         for (int cdId : toFiles)
             pictures << sourceCovers.load(cdId);
         target.commitTrans();
+        if (newFile) {
+            target.close();
+            newFile->publish();
+        }
         // The catalogue is stored by now: a cover that cannot be written is said, and the copy stays.
         QSet<int> written;
         for (qsizetype i = 0; i < toFiles.size(); ++i) {
@@ -246,8 +258,7 @@ int main(int argc, char **argv)
         err() << "dadudu-copy: " << (text.contains(where) ? QString() : where + QStringLiteral(": ")) << text << '\n';
         // A file made for the copy goes with it: nothing is left that looks like a copy.
         target.close();
-        if (!targetExists)
-            QFile::remove(to);
+        newFile.reset();
         return 1;
     }
     return coverFailed ? 1 : 0;

@@ -205,6 +205,11 @@ void tst_Copy::roundTripKeepsEveryRowAndCover()
 {
     TempCatalogue file(db::Engine::SQLite);
     seed(file);
+    // Enough items that they go in several batches, each stored many rows a statement and the
+    // last few one a statement; their texts escaped on the way to the server.
+    file.exec(QStringLiteral("insert into DATA (DATA_ID, DATA_LABEL, CD_ID) with recursive n(i) as (select 1 union "
+                             "all select i + 1 from n where i < 25000) select 1000 + i, printf('item %d é\t\\%s', "
+                             "i, substr('abcdefghij', 1 + i % 10)), case when i % 7 = 0 then null else 6 end from n"));
     const QString folder = QFileInfo(file.path()).dir().filePath(QStringLiteral("cdcovers"));
     QVERIFY(writeFile(QDir(folder).filePath(QStringLiteral("2.jpg")), jpeg(3)));
     QVERIFY(writeFile(QDir(folder).filePath(QStringLiteral("14.jpg")), jpeg(7)));
@@ -242,10 +247,13 @@ void tst_Copy::roundTripKeepsEveryRowAndCover()
 void tst_Copy::failureLeavesTheTargetAsItWas_data()
 {
     QTest::addColumn<bool>("toServer");
-    QTest::addColumn<QString>("how"); // "refused", "killed" half-way, "file size limit" reached half-way
+    // "refused", "refused late" in the longest table, "killed" half-way, "file size limit" reached half-way
+    QTest::addColumn<QString>("how");
     QTest::newRow("into a server database") << true << "refused";
     QTest::newRow("into a new file") << false << "refused";
+    QTest::newRow("into a new file, a row of the longest table refused half-way") << false << "refused late";
     QTest::newRow("into a server database holding records, the copy killed half-way") << true << "killed";
+    QTest::newRow("into a new file, the copy killed half-way") << false << "killed";
     QTest::newRow("into a file holding records, its size limit reached half-way") << false << "file size limit";
 }
 
@@ -265,6 +273,38 @@ void tst_Copy::failureLeavesTheTargetAsItWas()
                         .arg(toServer ? QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s "
                                                        "where i < 300000) select i from s")
                                       : QStringLiteral("select generate_series(1, 300000) as i")));
+    }
+    if (!toServer && how != QLatin1String("file size limit") && how != QLatin1String("refused")) {
+        // A new file: nothing is at its path until the copy is whole, and a copy that fails takes
+        // what it wrote along.
+        const QString to = dir.filePath(QStringLiteral("copy.mdb"));
+        if (how == QLatin1String("refused late")) {
+            // A text over the file's limit, far into the longest table: the server's catalogue was
+            // made without the checks.
+            source.exec(
+                QStringLiteral("alter table DATA drop constraint \"DATA.DATA_LABEL is longer than 255 characters\";"
+                               "update DATA set DATA_LABEL = repeat('x', 300) where DATA_ID = 200100"));
+            const Run r = copy({source.path(), to});
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(QStringLiteral("DATA_LABEL is longer than 255")), qPrintable(r.err));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+            return;
+        }
+        QProcess p;
+        p.start(QStringLiteral(DADUDU_COPY), {source.path(), to});
+        QVERIFY(p.waitForStarted());
+        // Killed while the items are read and stored: every earlier table is stored by then.
+        QTRY_VERIFY_WITH_TIMEOUT(source.scalar(QStringLiteral("select count(*) from pg_stat_activity where state = "
+                                                              "'active' and query ilike 'COPY (select * from DATA%'"))
+                                         .toInt()
+                                     > 0,
+                                 60000);
+        p.kill();
+        QVERIFY(p.waitForFinished(120000));
+        QVERIFY2(!QFile::exists(to), "the copy killed half-way left a file at its path");
+        return;
+    }
+    if (how != QLatin1String("refused")) {
         TempCatalogue target(toServer ? db::Engine::PostgreSQL : db::Engine::SQLite);
         target.exec(QStringLiteral("insert into DATACD (CD_ID, CD_TITLE) values (1, 'Kept');"
                                    "insert into DATA (DATA_ID, DATA_LABEL, CD_ID) values (1, 'kept item', 1)"));
@@ -318,6 +358,7 @@ void tst_Copy::failureLeavesTheTargetAsItWas()
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("MOV_TYPE is longer than 255")), qPrintable(r.err));
         QVERIFY2(!QFile::exists(to), "the file made for the copy is gone");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 }
 

@@ -303,6 +303,8 @@ private slots:
     void listReadAgainOnAnotherThread();
     void stoppedReadStopsTheServer_data();
     void stoppedReadStopsTheServer();
+    void serverValuesReadAsTheyAre_data();
+    void serverValuesReadAsTheyAre();
     void otherProgramsShareTheFile();
     void literalsAreNotMistakenForParameters();
     void parametersTakeTheirPlaces_data();
@@ -1351,6 +1353,45 @@ void tst_Engine::stoppedReadStopsTheServer()
     DbQuery movies(db.connection, {QStringLiteral("select count(*) from MOVIE")});
     movies.open();
     QCOMPARE(movies.firstField().toInt(), 0);
+}
+
+void tst_Engine::serverValuesReadAsTheyAre_data()
+{
+    QTest::addColumn<bool>("parameter");
+    QTest::newRow("a statement with a parameter, row by row") << true;
+    QTest::newRow("a list without parameters, as one stream") << false;
+}
+
+// Every kind of value comes out of the server's text form as it went in, whichever way the rows
+// come: a stream escapes a text's tabs, line breaks and backslashes, and a blob's bytes twice.
+void tst_Engine::serverValuesReadAsTheyAre()
+{
+    QFETCH(bool, parameter);
+    if (TempCatalogue::engineUnderTest() != db::Engine::PostgreSQL)
+        QSKIP("the server's text form");
+    TempCatalogue cat;
+    OpenedCatalogue db(cat.path());
+    const QString text = QStringLiteral("tab\tline\nreturn\rback\\slash \\N é");
+    DbQuery rows(db.connection,
+                 {QStringLiteral("select '%1' as T, ''::text as E, null::text as N, -42::int8 as I, true as B,"
+                                 " 2.5::float8 as F, '\\x00ff5c095c4e0a'::bytea as Y")
+                      .arg(text),
+                  QStringLiteral("from generate_series(1, %1)")
+                      .arg(parameter ? QStringLiteral(":COUNT") : QStringLiteral("3"))});
+    if (parameter)
+        rows.setParam(QStringLiteral("COUNT"), 3);
+    rows.open();
+    QCOMPARE(rows.rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(rows.value(row, 0).toString(), text);
+        QVERIFY(!rows.value(row, 1).isNull());
+        QCOMPARE(rows.value(row, 1).toString(), QString());
+        QVERIFY(rows.value(row, 2).isNull());
+        QCOMPARE(rows.value(row, 3).toLongLong(), -42);
+        QCOMPARE(rows.value(row, 4).toLongLong(), 1);
+        QCOMPARE(rows.value(row, 5).toDouble(), 2.5);
+        QCOMPARE(rows.value(row, 6).toByteArray(), QByteArray("\x00\xff\\\t\\N\n", 7));
+    }
 }
 
 void tst_Engine::otherProgramsShareTheFile()
