@@ -1,10 +1,9 @@
 #include "disc/DiscLookup.h"
 
 #include "base/MessageService.h"
+#include "base/ServingEvents.h"
 #include "base/Texts.h"
 
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -62,10 +61,7 @@ DiscToc DiscLookup::readAside(const QString &device)
     // A pool of its own: a drive spinning up holds up none of the program's other background work,
     // nor waits behind it.
     QThreadPool pool;
-    QFutureWatcher<DiscToc> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run(&pool, [device](QPromise<DiscToc> &promise) {
+    return resultServingEvents(QtConcurrent::run(&pool, [device](QPromise<DiscToc> &promise) {
         // The reader's own exception, not the future's wrapping of it, reaches the caller.
         try {
             promise.addResult(readDisc(device));
@@ -73,9 +69,6 @@ DiscToc DiscLookup::readAside(const QString &device)
             promise.setException(std::current_exception());
         }
     }));
-    if (!watcher.isFinished())
-        loop.exec();
-    return watcher.result();
 }
 
 SourceResult DiscLookup::fromCdText(const DiscToc &toc)

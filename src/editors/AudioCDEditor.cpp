@@ -3,6 +3,7 @@
 #include "base/Collation.h"
 #include "base/DialogService.h"
 #include "base/MessageService.h"
+#include "base/ServingEvents.h"
 #include "base/Texts.h"
 #include "base/WaitCursor.h"
 #include "base/WindowFont.h"
@@ -20,7 +21,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -526,13 +526,7 @@ bool AudioCDEditor::loadCover(const QString &path)
         // not close under it.
         BusyGuard guard(*this);
         WaitCursor wait;
-        QFutureWatcher<CoverImage> watcher;
-        QEventLoop loop;
-        connect(&watcher, &QFutureWatcher<CoverImage>::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(QtConcurrent::run(&CoverImage::fromFile, path));
-        if (!watcher.isFinished())
-            loop.exec();
-        cover = watcher.result();
+        cover = resultServingEvents(QtConcurrent::run(&CoverImage::fromFile, path));
     }
     if (cover.isNull()) {
         messages().error(Texts::PictureNotLoadedText.arg(QDir::toNativeSeparators(path)));

@@ -4,6 +4,7 @@
 #include "base/WindowFont.h"
 
 #include "base/MessageService.h"
+#include "base/ServingEvents.h"
 #include "base/Texts.h"
 #include "disc/DriveFiles.h"
 #include "store/DataCDStore.h"
@@ -11,10 +12,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -229,19 +228,15 @@ bool DataCDEditor::readRoot(const QString &root)
     // Shown as they came; by name once all are in, folders first, as ListFolders and ListFiles give them.
     // Collating a hundred thousand names takes a good part of a second: it runs aside, and the
     // window goes on answering, as it did while the names came.
-    QFutureWatcher<QStringList> sorting;
-    QEventLoop untilSorted;
-    connect(&sorting, &QFutureWatcherBase::finished, &untilSorted, &QEventLoop::quit);
-    sorting.setFuture(QtConcurrent::run([folders = std::move(folders), files = std::move(files)]() mutable {
-        sortNames(folders);
-        sortNames(files);
-        return folders + files;
-    }));
-    if (!sorting.isFinished())
-        untilSorted.exec();
+    const QStringList sorted
+        = resultServingEvents(QtConcurrent::run([folders = std::move(folders), files = std::move(files)]() mutable {
+              sortNames(folders);
+              sortNames(files);
+              return folders + files;
+          }));
     if (m_scanStopped)
         return false;
-    itemList->setTexts(listImage(ItemImage), sorting.result());
+    itemList->setTexts(listImage(ItemImage), sorted);
     return true;
 }
 

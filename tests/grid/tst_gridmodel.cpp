@@ -365,20 +365,19 @@ private slots:
                            .arg(m.group(g).childCount);
             return out;
         };
+        const auto sorted = [&](GridModel &m) {
+            m.setColumns(GridFixture::cdColumns());
+            m.setDefaultOrder({QStringLiteral("CD_LABEL")});
+            m.setRows(&rows);
+            if (sortColumn >= 0)
+                m.sort(sortColumn, order);
+        };
         GridModel stepped;
-        stepped.setColumns(GridFixture::cdColumns());
-        stepped.setDefaultOrder({QStringLiteral("CD_LABEL")});
-        stepped.setRows(&rows);
-        if (sortColumn >= 0)
-            stepped.sort(sortColumn, order);
+        sorted(stepped);
         for (const QList<int> &step : steps)
             stepped.setGroupColumns(std::vector<int>(step.begin(), step.end()));
         GridModel atOnce;
-        atOnce.setColumns(GridFixture::cdColumns());
-        atOnce.setDefaultOrder({QStringLiteral("CD_LABEL")});
-        atOnce.setRows(&rows);
-        if (sortColumn >= 0)
-            atOnce.sort(sortColumn, order);
+        sorted(atOnce);
         atOnce.setGroupColumns(std::vector<int>(steps.last().begin(), steps.last().end()));
         QCOMPARE(gridOrder(stepped), gridOrder(atOnce));
         QCOMPARE(groupsOf(stepped), groupsOf(atOnce));

@@ -1357,9 +1357,7 @@ void tst_Engine::stoppedReadStopsTheServer()
 
 void tst_Engine::serverValuesReadAsTheyAre_data()
 {
-    QTest::addColumn<bool>("parameter");
-    QTest::newRow("a statement with a parameter, row by row") << true;
-    QTest::newRow("a list without parameters, as one stream") << false;
+    stoppedReadStopsTheServer_data(); // the same two ways the rows come
 }
 
 // Every kind of value comes out of the server's text form as it went in, whichever way the rows
